@@ -1,0 +1,116 @@
+#include "error.h"
+
+#include "system_error.h"
+
+namespace {
+
+struct TEntry
+{
+    TErrorCode Code;
+    const char *Text;
+};
+
+constexpr TEntry kScannerTexts[] = {
+    {20201, "Erreur lors de l'ouverture du port COM"},
+    {20202, "Erreur lors de la configuration du port COM"},
+    {20203, "Erreur lors de la configuration du port COM"},
+    {20204, "Erreur lors de la connexion avec la douchette"},
+    {20205, "Erreur : Protocole de communication non supporté"},
+    {20206, "Erreur lors de synchronisation de la date"},
+    {20207, "Erreur lors de la vidange"},
+    {20208, "Erreur lors de la finalisation vidange"},
+    {20209, "Erreur lors du téléchargement des billets"},
+    {20210, "Erreur lors de la récupération de la config"},
+    {20211, "Erreur lors du téléchargement de la config"},
+    {20212, "Version de config non supportée"},
+    {20213, "MD5 incorrect"},
+    {20214, "Erreur lors de la récupération des infos de la douchette"},
+    {20215, "La longueur du mot de passe est incorrecte"},
+    {20216, "Le mot de passe MD5 doit être codé en hexadécimal"},
+    {20217, "Le port serveur n'est pas valide"},
+    {20218, "L'IP du serveur est incorrecte"},
+    {20219, "L'IP Locale est incorrecte"},
+    {20220, "L'IP du serveur DNS est incorrecte"},
+    {20221, "L'IP de la passerelle est incorrecte"},
+    {20222, "L'IP du masque de sous réseau est incorrect"},
+    {20223, "La longueur de la clé WEP 1 est incorrecte"},
+    {20224, "La clé WEP 1 doit être codée en hexadécimal"},
+    {20225, "La longueur de la clé WEP 2 est incorrecte"},
+    {20226, "La clé WEP 2 doit être codée en hexadécimal"},
+    {20227, "La longueur de la clé WEP 3 est incorrecte"},
+    {20228, "La clé WEP 3 doit être codée en hexadécimal"},
+    {20229, "La longueur de la clé WEP 4 est incorrecte"},
+    {20230, "La clé WEP 4 doit être codée en hexadécimal"},
+    {20231, "La valeur de Time Out n'est pas valide"},
+};
+
+constexpr TEntry kWebTexts[] = {
+    {20101, "Mot de passe ou login incorrect"},
+    {20102, "Erreur de communication (MD5 incorrect)"},
+};
+
+// Our own short texts for the HTTP client's numbers, which no POSIX system
+// message table knows.
+constexpr TEntry kHttpTexts[] = {
+    {12002, "Délai d'attente dépassé"},
+    {12007, "Nom du serveur introuvable"},
+    {12029, "Connexion au serveur impossible"},
+    {12030, "Connexion au serveur interrompue"},
+    {12150, "En-tête de réponse introuvable"},
+    {12157, "Erreur du canal sécurisé"},
+    {12175, "Erreur du canal sécurisé"},
+    {12045, "Autorité de certification non approuvée"},
+    {122, "Valeur d'en-tête trop longue"},
+};
+
+template <std::size_t N>
+const char *Find(const TEntry (&table)[N], TErrorCode code)
+{
+    for (const TEntry &entry : table)
+        if (entry.Code == code)
+            return entry.Text;
+    return nullptr;
+}
+
+QString Fallback(const char *opening, TErrorCode code)
+{
+    const QString system = TError::SystemText(code);
+    QString text = QString::fromUtf8(opening) + QString::number(code);
+    if (!system.isEmpty())
+        text += QStringLiteral(" : ") + system;
+    return text + QLatin1Char(')');
+}
+
+} // namespace
+
+QString TError::SystemText(TErrorCode code)
+{
+    QString text;
+#ifdef Q_OS_WIN
+    text = SystemErrorMessage(code);
+#else
+    if (const char *own = Find(kHttpTexts, code))
+        text = QString::fromUtf8(own);
+    else
+        text = SystemErrorMessage(code);
+#endif
+    qsizetype end = text.size();
+    while (end > 0 && (text.at(end - 1).unicode() < 33 || text.at(end - 1) == QLatin1Char('.')))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+QString TError::ErrorText(TErrorCode code) const
+{
+    if (const char *text = Find(kScannerTexts, code))
+        return QString::fromUtf8(text);
+    return Fallback("Erreur de communication avec la douchette (", code);
+}
+
+QString TError::WebErrorText(TErrorCode code) const
+{
+    if (const char *text = Find(kWebTexts, code))
+        return QString::fromUtf8(text);
+    return Fallback("Erreur de communication avec le serveur (", code);
+}

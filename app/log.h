@@ -1,0 +1,9 @@
+#pragma once
+#include <QString>
+
+// Appends "<date> <time> - <message>" to AppDir/Log/<year>/<year>_<Mois>.log
+// while LogMode is on. Any thread; never fails towards the caller.
+void WriteLog(const QString &message);
+
+// The file WriteLog uses for the given moment (exposed for tests and support).
+QString LogFilePath(const class QDateTime &moment);

@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+// The operating system's own message for an error code, or the empty text
+// when the system does not know the code. Untrimmed.
+QString SystemErrorMessage(std::uint32_t code);

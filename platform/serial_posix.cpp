@@ -1,0 +1,366 @@
+// The serial port over termios. A Windows port is always binary, so the line
+// is kept raw here too: the settings the driver sees (speed, data bits,
+// parity, stop bits, DTR, RTS, flow control) are mapped, everything else is
+// the raw mode no byte is translated in.
+
+#include "serial_port.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct TSpeed
+{
+    std::uint32_t Baud;
+    speed_t Code;
+};
+
+constexpr TSpeed kSpeeds[] = {
+    {110, B110},       {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},
+    {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+bool SpeedCode(std::uint32_t baud, speed_t &code)
+{
+    for (const TSpeed &speed : kSpeeds)
+        if (speed.Baud == baud) {
+            code = speed.Code;
+            return true;
+        }
+    return false;
+}
+
+std::uint32_t SpeedBaud(speed_t code)
+{
+    for (const TSpeed &speed : kSpeeds)
+        if (speed.Code == code)
+            return speed.Baud;
+    return 0;
+}
+
+void SleepMs(int milliseconds)
+{
+    timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+    }
+}
+
+class TPosixSerialPort final : public TSerialPort
+{
+public:
+    ~TPosixSerialPort() override { Close(); }
+
+    bool Open(const QString &name) override
+    {
+        if (m_fd >= 0)
+            return false;
+        const QByteArray path = QFile::encodeName(name);
+        if (path.isEmpty())
+            return false;
+        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        termios probe{};
+        // Not a terminal, or already held by another program: the port
+        // "cannot be opened", as an unshared Windows port in use.
+        if (tcgetattr(fd, &probe) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        m_fd = fd;
+        return true;
+    }
+
+    bool IsOpen() const override { return m_fd >= 0; }
+
+    bool SetupQueues(std::uint32_t, std::uint32_t) override { return m_fd >= 0; }
+
+    bool GetLineSettings(TLineSettings &settings) override
+    {
+        termios tio{};
+        if (m_fd < 0 || tcgetattr(m_fd, &tio) != 0)
+            return false;
+        settings.BaudRate = SpeedBaud(cfgetospeed(&tio));
+        switch (tio.c_cflag & CSIZE) {
+        case CS5: settings.ByteSize = 5; break;
+        case CS6: settings.ByteSize = 6; break;
+        case CS7: settings.ByteSize = 7; break;
+        default: settings.ByteSize = 8; break;
+        }
+        settings.Parity = !(tio.c_cflag & PARENB) ? LineParity::None
+                          : (tio.c_cflag & PARODD) ? LineParity::Odd
+                                                   : LineParity::Even;
+        settings.StopBits = (tio.c_cflag & CSTOPB) ? LineStopBits::Two : LineStopBits::One;
+
+        std::uint32_t flags = LineFlags::Binary;
+        if (tio.c_iflag & INPCK)
+            flags |= LineFlags::ParityCheck;
+        if (tio.c_iflag & IXON)
+            flags |= LineFlags::OutX;
+        if (tio.c_iflag & IXOFF)
+            flags |= LineFlags::InX;
+        int lines = 0;
+        const bool haveLines = ioctl(m_fd, TIOCMGET, &lines) == 0;
+        if (!haveLines) {
+            // A device without modem lines keeps what was last asked for.
+            lines = (m_dtr ? TIOCM_DTR : 0) | (m_rts ? TIOCM_RTS : 0);
+        }
+        if (lines & TIOCM_DTR)
+            flags |= LineFlags::DtrControlEnable;
+        if (tio.c_cflag & CRTSCTS)
+            flags |= LineFlags::OutxCtsFlow | LineFlags::RtsControlHandshake;
+        else if (lines & TIOCM_RTS)
+            flags |= LineFlags::RtsControlEnable;
+        settings.Flags = flags;
+        return true;
+    }
+
+    bool SetLineSettings(const TLineSettings &settings) override
+    {
+        termios tio{};
+        if (m_fd < 0 || tcgetattr(m_fd, &tio) != 0)
+            return false;
+        speed_t speed{};
+        if (!SpeedCode(settings.BaudRate, speed))
+            return false;
+        cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tio.c_cc[VMIN] = 0;
+        tio.c_cc[VTIME] = 0;
+        if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0)
+            return false;
+
+        tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+        switch (settings.ByteSize) {
+        case 5: tio.c_cflag |= CS5; break;
+        case 6: tio.c_cflag |= CS6; break;
+        case 7: tio.c_cflag |= CS7; break;
+        case 8: tio.c_cflag |= CS8; break;
+        default: return false;
+        }
+        if (settings.Parity == LineParity::Odd)
+            tio.c_cflag |= PARENB | PARODD;
+        else if (settings.Parity == LineParity::Even)
+            tio.c_cflag |= PARENB;
+        else if (settings.Parity != LineParity::None)
+            return false; // mark and space parity have no portable termios form
+        if (settings.StopBits == LineStopBits::Two)
+            tio.c_cflag |= CSTOPB;
+        else if (settings.StopBits != LineStopBits::One)
+            return false;
+
+        tio.c_iflag &= ~(INPCK | IXON | IXOFF);
+        if (settings.Flags & LineFlags::ParityCheck)
+            tio.c_iflag |= INPCK;
+        if (settings.Flags & LineFlags::OutX)
+            tio.c_iflag |= IXON;
+        if (settings.Flags & LineFlags::InX)
+            tio.c_iflag |= IXOFF;
+        const std::uint32_t rts = settings.Flags & LineFlags::RtsControlMask;
+        if ((settings.Flags & LineFlags::OutxCtsFlow) || rts == LineFlags::RtsControlHandshake)
+            tio.c_cflag |= CRTSCTS;
+
+        if (tcsetattr(m_fd, TCSANOW, &tio) != 0)
+            return false;
+
+        const std::uint32_t dtr = settings.Flags & LineFlags::DtrControlMask;
+        if (!SetModemLine(TIOCM_DTR, dtr != 0))
+            return false;
+        if (rts != LineFlags::RtsControlHandshake && !SetModemLine(TIOCM_RTS, rts != 0))
+            return false;
+        m_dtr = dtr != 0;
+        m_rts = rts != 0;
+        return true;
+    }
+
+    bool GetTimeouts(TPortTimeouts &timeouts) override
+    {
+        if (m_fd < 0)
+            return false;
+        timeouts = m_timeouts;
+        return true;
+    }
+
+    bool SetTimeouts(const TPortTimeouts &timeouts) override
+    {
+        if (m_fd < 0)
+            return false;
+        // Reads are always non-blocking here, which is the only read mode
+        // the driver uses; the write time-outs bound Write.
+        m_timeouts = timeouts;
+        return true;
+    }
+
+    bool ClearError(std::uint32_t &errorFlags, std::uint32_t &inputQueue) override
+    {
+        errorFlags = 0;
+        inputQueue = 0;
+        if (m_fd < 0)
+            return false;
+        int waiting = 0;
+        if (ioctl(m_fd, FIONREAD, &waiting) != 0)
+            return false;
+        inputQueue = static_cast<std::uint32_t>(std::max(waiting, 0));
+        return true;
+    }
+
+    bool ReadByte(char &byte, bool &got) override
+    {
+        got = false;
+        if (m_fd < 0)
+            return false;
+        for (;;) {
+            const ssize_t n = ::read(m_fd, &byte, 1);
+            if (n == 1) {
+                got = true;
+                return true;
+            }
+            if (n == 0)
+                return true;
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+    }
+
+    bool Write(const QByteArray &bytes, qint64 &written) override
+    {
+        written = 0;
+        if (m_fd < 0)
+            return false;
+        const qint64 total = bytes.size();
+        const qint64 limitMs = qint64(m_timeouts.WriteTotalMultiplier) * total + m_timeouts.WriteTotalConstant;
+        const bool bounded = limitMs > 0;
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (written < total) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + written, size_t(total - written));
+            if (n > 0) {
+                written += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                return false;
+            int waitMs = -1;
+            if (bounded) {
+                timespec now{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                const qint64 elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+                if (elapsed >= limitMs)
+                    return false;
+                waitMs = int(limitMs - elapsed);
+            }
+            pollfd pfd{m_fd, POLLOUT, 0};
+            if (poll(&pfd, 1, waitMs) < 0 && errno != EINTR)
+                return false;
+        }
+        return true;
+    }
+
+    bool Purge() override { return m_fd >= 0 && tcflush(m_fd, TCIOFLUSH) == 0; }
+
+    bool Close() override
+    {
+        if (m_fd < 0)
+            return false;
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0 || errno == EINTR;
+    }
+
+    bool WaitReadable(int milliseconds) override
+    {
+        if (m_fd < 0)
+            return false;
+        pollfd pfd{m_fd, POLLIN, 0};
+        const int n = poll(&pfd, 1, std::max(milliseconds, 0));
+        if (n > 0 && (pfd.revents & POLLIN))
+            return true;
+        if (n > 0 && milliseconds > 0) {
+            // Hung up (the far end of a pseudo-terminal went away): poll
+            // would return at once forever; wait out the slice instead.
+            SleepMs(milliseconds);
+        }
+        return false;
+    }
+
+private:
+    // A device without modem lines (a pseudo-terminal) refuses these with
+    // ENOTTY or EINVAL; the change is skipped so the rest of the set-up runs.
+    bool SetModemLine(int line, bool on)
+    {
+        if (ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0)
+            return true;
+        return errno == ENOTTY || errno == EINVAL;
+    }
+
+    int m_fd = -1;
+    bool m_dtr = true;
+    bool m_rts = true;
+    TPortTimeouts m_timeouts;
+};
+
+// "ttyUSB10" sorts after "ttyUSB9": family first (in the order below), then
+// the number.
+struct TDeviceKey
+{
+    int Family;
+    qint64 Number;
+    QString Name;
+    bool operator<(const TDeviceKey &o) const
+    {
+        return std::tie(Family, Number, Name) < std::tie(o.Family, o.Number, o.Name);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TSerialPort> CreateSystemSerialPort()
+{
+    return std::make_unique<TPosixSerialPort>();
+}
+
+QStringList SerialPortCandidates()
+{
+    static const char *const kFamilies[] = {"ttyS", "ttyUSB", "ttyACM", "rfcomm"};
+    const QDir dev(QStringLiteral("/dev"));
+    std::vector<TDeviceKey> keys;
+    for (int family = 0; family < 4; ++family) {
+        const QString prefix = QLatin1String(kFamilies[family]);
+        const QStringList names = dev.entryList({prefix + QLatin1Char('*')}, QDir::System | QDir::Files);
+        for (const QString &name : names) {
+            bool numeric = false;
+            const qint64 number = name.mid(prefix.size()).toLongLong(&numeric);
+            if (numeric)
+                keys.push_back({family, number, name});
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    QStringList result;
+    for (const TDeviceKey &key : keys)
+        result.append(dev.absoluteFilePath(key.Name));
+    return result;
+}
+
+std::uint32_t SystemTickCount()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(std::uint64_t(now.tv_sec) * 1000u + std::uint64_t(now.tv_nsec) / 1000000u);
+}

@@ -1,0 +1,183 @@
+// The serial port over the Windows communications API, synchronous I/O.
+
+#include "serial_port.h"
+
+#include <windows.h>
+
+namespace {
+
+class TWin32SerialPort final : public TSerialPort
+{
+public:
+    ~TWin32SerialPort() override { Close(); }
+
+    bool Open(const QString &name) override
+    {
+        if (m_handle != INVALID_HANDLE_VALUE || name.isEmpty())
+            return false;
+        const std::wstring path = (QStringLiteral("\\\\.\\") + name).toStdWString();
+        m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        return m_handle != INVALID_HANDLE_VALUE;
+    }
+
+    bool IsOpen() const override { return m_handle != INVALID_HANDLE_VALUE; }
+
+    bool SetupQueues(std::uint32_t inputSize, std::uint32_t outputSize) override
+    {
+        return SetupComm(m_handle, inputSize, outputSize) != 0;
+    }
+
+    bool GetLineSettings(TLineSettings &settings) override
+    {
+        DCB dcb{};
+        dcb.DCBlength = sizeof(DCB);
+        if (!GetCommState(m_handle, &dcb))
+            return false;
+        m_dcb = dcb;
+        settings.BaudRate = dcb.BaudRate;
+        settings.ByteSize = dcb.ByteSize;
+        settings.Parity = dcb.Parity;
+        settings.StopBits = dcb.StopBits;
+        std::uint32_t flags = 0;
+        flags |= dcb.fBinary ? LineFlags::Binary : 0;
+        flags |= dcb.fParity ? LineFlags::ParityCheck : 0;
+        flags |= dcb.fOutxCtsFlow ? LineFlags::OutxCtsFlow : 0;
+        flags |= dcb.fOutxDsrFlow ? LineFlags::OutxDsrFlow : 0;
+        flags |= std::uint32_t(dcb.fDtrControl) << 4;
+        flags |= dcb.fDsrSensitivity ? LineFlags::DsrSensitivity : 0;
+        flags |= dcb.fTXContinueOnXoff ? LineFlags::TxContinueOnXoff : 0;
+        flags |= dcb.fOutX ? LineFlags::OutX : 0;
+        flags |= dcb.fInX ? LineFlags::InX : 0;
+        flags |= dcb.fErrorChar ? 0x0400u : 0;
+        flags |= dcb.fNull ? 0x0800u : 0;
+        flags |= std::uint32_t(dcb.fRtsControl) << 12;
+        flags |= dcb.fAbortOnError ? 0x4000u : 0;
+        settings.Flags = flags;
+        return true;
+    }
+
+    bool SetLineSettings(const TLineSettings &settings) override
+    {
+        // The characters and limits the driver does not handle stay as the
+        // system last reported them.
+        DCB dcb = m_dcb;
+        dcb.DCBlength = sizeof(DCB);
+        dcb.BaudRate = settings.BaudRate;
+        dcb.ByteSize = settings.ByteSize;
+        dcb.Parity = settings.Parity;
+        dcb.StopBits = settings.StopBits;
+        const std::uint32_t f = settings.Flags;
+        dcb.fBinary = (f & LineFlags::Binary) ? 1 : 0;
+        dcb.fParity = (f & LineFlags::ParityCheck) ? 1 : 0;
+        dcb.fOutxCtsFlow = (f & LineFlags::OutxCtsFlow) ? 1 : 0;
+        dcb.fOutxDsrFlow = (f & LineFlags::OutxDsrFlow) ? 1 : 0;
+        dcb.fDtrControl = (f >> 4) & 3;
+        dcb.fDsrSensitivity = (f & LineFlags::DsrSensitivity) ? 1 : 0;
+        dcb.fTXContinueOnXoff = (f & LineFlags::TxContinueOnXoff) ? 1 : 0;
+        dcb.fOutX = (f & LineFlags::OutX) ? 1 : 0;
+        dcb.fInX = (f & LineFlags::InX) ? 1 : 0;
+        dcb.fErrorChar = (f & 0x0400u) ? 1 : 0;
+        dcb.fNull = (f & 0x0800u) ? 1 : 0;
+        dcb.fRtsControl = (f >> 12) & 3;
+        dcb.fAbortOnError = (f & 0x4000u) ? 1 : 0;
+        if (!SetCommState(m_handle, &dcb))
+            return false;
+        m_dcb = dcb;
+        return true;
+    }
+
+    bool GetTimeouts(TPortTimeouts &timeouts) override
+    {
+        COMMTIMEOUTS t{};
+        if (!GetCommTimeouts(m_handle, &t))
+            return false;
+        timeouts = {t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
+                    t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
+        return true;
+    }
+
+    bool SetTimeouts(const TPortTimeouts &timeouts) override
+    {
+        COMMTIMEOUTS t{timeouts.ReadInterval, timeouts.ReadTotalMultiplier, timeouts.ReadTotalConstant,
+                       timeouts.WriteTotalMultiplier, timeouts.WriteTotalConstant};
+        return SetCommTimeouts(m_handle, &t) != 0;
+    }
+
+    bool ClearError(std::uint32_t &errorFlags, std::uint32_t &inputQueue) override
+    {
+        DWORD errors = 0;
+        COMSTAT status{};
+        const BOOL ok = ClearCommError(m_handle, &errors, &status);
+        errorFlags = errors;
+        inputQueue = ok ? status.cbInQue : 0;
+        return ok != 0;
+    }
+
+    bool ReadByte(char &byte, bool &got) override
+    {
+        DWORD read = 0;
+        got = false;
+        if (!ReadFile(m_handle, &byte, 1, &read, nullptr))
+            return false;
+        got = read == 1;
+        return true;
+    }
+
+    bool Write(const QByteArray &bytes, qint64 &written) override
+    {
+        DWORD done = 0;
+        const BOOL ok = WriteFile(m_handle, bytes.constData(), DWORD(bytes.size()), &done, nullptr);
+        written = done;
+        return ok != 0 && qint64(done) == bytes.size();
+    }
+
+    bool Purge() override
+    {
+        return PurgeComm(m_handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR) != 0;
+    }
+
+    bool Close() override
+    {
+        if (m_handle == INVALID_HANDLE_VALUE || !CloseHandle(m_handle))
+            return false;
+        m_handle = INVALID_HANDLE_VALUE;
+        return true;
+    }
+
+    bool WaitReadable(int milliseconds) override
+    {
+        // Synchronous handles offer no wait with a time-out; a short sleep
+        // between looks at the queue keeps the wait cheap all the same.
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (ClearCommError(m_handle, &errors, &status) && status.cbInQue > 0)
+            return true;
+        if (milliseconds > 0)
+            Sleep(DWORD(milliseconds));
+        return ClearCommError(m_handle, &errors, &status) && status.cbInQue > 0;
+    }
+
+private:
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    DCB m_dcb{};
+};
+
+} // namespace
+
+std::unique_ptr<TSerialPort> CreateSystemSerialPort()
+{
+    return std::make_unique<TWin32SerialPort>();
+}
+
+QStringList SerialPortCandidates()
+{
+    QStringList names;
+    for (int n = 1; n <= 255; ++n)
+        names.append(QStringLiteral("COM") + QString::number(n));
+    return names;
+}
+
+std::uint32_t SystemTickCount()
+{
+    return GetTickCount();
+}

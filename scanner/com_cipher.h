@@ -1,0 +1,95 @@
+#pragma once
+// TComCipher80XX: the tool's only way to the scanner. Owns one serial port,
+// sets it up (with the cradle's speed negotiation when asked), moves bytes
+// with an inter-byte time-out, frames message blocks and runs the connect
+// handshake. The clock and the "process pending messages" step are injected
+// so that the driver runs without widgets and tests can wrap the tick.
+
+#include "error.h"
+#include "serial_port.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+using TTickFunction = std::function<std::uint32_t()>;
+using TProcessMessages = std::function<void()>;
+
+// What every open writes: reads return at once with whatever waits; writes
+// may take 5 ms per byte plus 50 ms.
+TPortTimeouts DriverTimeouts();
+
+// Speed option 0..4 -> line speed and the byte that asks the cradle for it.
+std::uint32_t CradleSpeed(std::uint8_t speedOption);
+char CradleSpeedByte(std::uint8_t speedOption);
+
+class TComCipher80XX
+{
+public:
+    explicit TComCipher80XX(TSerialPortFactory portFactory = CreateSystemSerialPort,
+                            TTickFunction tick = SystemTickCount, TProcessMessages processMessages = {});
+    ~TComCipher80XX();
+    TComCipher80XX(const TComCipher80XX &) = delete;
+    TComCipher80XX &operator=(const TComCipher80XX &) = delete;
+
+    void SetPortName(const QString &name) { m_portName = name; }
+    void SetSpeed(std::uint8_t option) { m_speedOption = option; }
+    void SetParity(std::uint8_t option) { m_parityOption = option; }
+    void SetDataBits(std::uint8_t option) { m_dataBitsOption = option; }
+    void SetCradle(std::uint8_t option) { m_cradleOption = option; }
+    void SetProcessMessages(TProcessMessages processMessages) { m_processMessages = std::move(processMessages); }
+
+    QString PortName() const { return m_portName; }
+    bool Opened() const { return m_opened; }
+    TErrorCode LastError() const { return m_errorCode; }
+    int ProtocolVersion() const { return m_protocolVersion; }
+    const TLineSettings &LineSettings() const { return m_lineSettings; }
+
+    bool Open();
+    bool Close();
+    bool Purge();
+    bool WriteBytes(const QByteArray &bytes);
+    // Receives count bytes; the time-out counts silence between bytes.
+    // False (buffer empty) on time-out; true with fewer bytes after a read
+    // error, so callers check the count.
+    bool ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs);
+    static bool BufferEquals(const QByteArray &buffer, const QByteArray &expected, int count);
+
+    // The connect handshake: sets LastError (20204, 20205) and ProtocolVersion.
+    bool Connect();
+    bool IsProtocolSupported() const { return m_protocolVersion == 1; }
+
+    bool WriteFrame(const QByteArray &payload);
+    int ReadFrame(QByteArray &buffer, std::uint32_t timeoutMs);
+    bool SendFrame(const QByteArray &payload);
+    int ReceiveFrame(QByteArray &buffer, std::uint32_t timeoutMs);
+
+    // Inside the driver, public for tests.
+    bool SetupCradle(std::uint8_t speedOption);
+    bool ProbeSpeed(std::uint32_t baudRate);
+
+private:
+    void ProcessMessages();
+    void ReleaseHandle();
+    QString ErrorFlags();
+    bool ApplyLineSettings();
+    void WriteOneByte(char byte);
+
+    TSerialPortFactory m_portFactory;
+    TTickFunction m_tick;
+    TProcessMessages m_processMessages;
+    std::unique_ptr<TSerialPort> m_port;
+
+    int m_protocolVersion = 0;
+    TLineSettings m_lineSettings;
+    TPortTimeouts m_portTimeouts;
+    TErrorCode m_errorCode = 0;
+    QString m_portName;
+    std::uint8_t m_speedOption = 0;
+    std::uint8_t m_parityOption = 0;
+    std::uint8_t m_dataBitsOption = 0;
+    std::uint8_t m_cradleOption = 0;
+    bool m_opened = false;
+};

@@ -1,0 +1,348 @@
+// The serial driver on a scripted line: opening and its failures, the
+// cradle's speed negotiation, reception with its inter-byte time-out, and
+// the connect handshake.
+
+#include "test_support.h"
+
+#include <QtTest>
+
+namespace {
+// The cradle: echoes the wake byte at its own speed while RTS is off.
+void CradleAt(TFakeLine &line, std::uint32_t speed)
+{
+    line.Peer = [speed](TFakeLine &l, const QByteArray &bytes) {
+        const bool rtsOff = (l.Settings.Flags & LineFlags::RtsControlMask) == 0;
+        if (bytes == QByteArray(1, 0x0F) && rtsOff && l.Settings.BaudRate == speed)
+            l.Queue(bytes, 5);
+    };
+}
+} // namespace
+
+class TestComCipher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openKeepsSystemSettings()
+    {
+        TFakeLine line;
+        const TLineSettings system = line.Settings;
+        auto driver = MakeDriver(line);
+        QVERIFY(driver->Open());
+        QVERIFY(driver->Opened());
+        QCOMPARE(line.Applied, QList<TLineSettings>{system});
+        QCOMPARE(line.Timeouts, DriverTimeouts());
+        QCOMPARE(line.Timeouts.ReadInterval, 0xFFFFFFFFu);
+        QCOMPARE(line.Timeouts.WriteTotalMultiplier, 5u);
+        QCOMPARE(line.Timeouts.WriteTotalConstant, 50u);
+
+        // Opening again closes the port first.
+        QVERIFY(driver->Open());
+        QCOMPARE(line.Opens, 2);
+        QCOMPARE(line.Closes, 1);
+        QVERIFY(driver->Close());
+        QVERIFY(!driver->Opened());
+        QVERIFY(!driver->Close());
+        QVERIFY(!driver->Purge());
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("cradle");
+        QTest::addColumn<int>("refuse"); // 0 nothing, 1 everything, 2 RTS off, 3 odd parity
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<QString>("logLine");
+
+        QTest::newRow("empty name") << QString() << true << false << 0 << 0u << QString();
+        QTest::newRow("absent port") << "COM7" << false << false << 0 << 20201u
+                                     << "Open COM7 Error : Invalid_Handle (0x0)";
+        QTest::newRow("no echo at any speed") << "COM7" << true << true << 0 << 20202u
+                                              << "Open COM7 Error : fill DCB not done (0x1A)";
+        QTest::newRow("cradle settings refused") << "COM7" << true << true << 1 << 20202u
+                                                 << "Open COM7 Error : fill DCB not done (0x1A)";
+        QTest::newRow("RTS change refused") << "COM7" << true << true << 2 << 20202u
+                                            << "Open COM7 Error : fill DCB not done (0x1A)";
+        QTest::newRow("final settings refused") << "COM7" << true << false << 1 << 20203u
+                                                << "Open COM7 Error : Set Comm State not done (0x1A)";
+        QTest::newRow("final parity refused after cradle") << "COM7" << true << true << 3 << 20203u
+                                                           << "Open COM7 Error : Set Comm State not done (0x1A)";
+    }
+    void openFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QFETCH(bool, cradle);
+        QFETCH(int, refuse);
+        QFETCH(uint, code);
+        QFETCH(QString, logLine);
+
+        TLogCapture log;
+        TFakeLine line;
+        line.Exists = exists;
+        line.ErrorFlags = 0x1A;
+        if (refuse == 1)
+            line.AcceptSettings = [](const TLineSettings &) { return false; };
+        else if (refuse == 2)
+            line.AcceptSettings = [](const TLineSettings &s) { return (s.Flags & LineFlags::RtsControlMask) != 0; };
+        else if (refuse == 3)
+            line.AcceptSettings = [](const TLineSettings &s) { return s.Parity != LineParity::Odd; };
+        if (refuse != 2 && refuse != 1)
+            CradleAt(line, 9600);
+        else if (refuse == 2) // echo whatever RTS says, so that the RTS step is reached
+            line.Peer = [](TFakeLine &l, const QByteArray &b) {
+                if (b == QByteArray(1, 0x0F))
+                    l.Queue(b, 5);
+            };
+        if (QTest::currentDataTag() == QLatin1String("no echo at any speed"))
+            line.Peer = nullptr;
+
+        auto driver = MakeDriver(line);
+        driver->SetPortName(name);
+        driver->SetCradle(cradle ? 1 : 0);
+        driver->SetParity(1);
+        QVERIFY(!driver->Open());
+        QCOMPARE(driver->LastError(), code);
+        QVERIFY(!driver->Opened());
+        QVERIFY(!line.IsOpen); // a failed set-up releases the port
+        const QString text = log.Text();
+        if (logLine.isEmpty())
+            QVERIFY(!text.contains(QLatin1String("Open")));
+        else
+            QVERIFY2(text.contains(QStringLiteral(" - ") + logLine + QStringLiteral("\r\n")), qPrintable(text));
+    }
+
+    void cradleNegotiation_data()
+    {
+        QTest::addColumn<uint>("echoSpeed");
+        QTest::addColumn<int>("speedOption");
+        QTest::addColumn<int>("parityOption");
+        QTest::addColumn<int>("dataBitsOption");
+        QTest::addColumn<QList<uint>>("probes");
+        QTest::addColumn<char>("speedByte");
+        QTest::addColumn<uint>("finalSpeed");
+        QTest::addColumn<int>("finalParity");
+        QTest::addColumn<int>("finalByteSize");
+
+        QTest::newRow("echo at 9600, option 4") << 9600u << 4 << 0 << 1 << QList<uint>{115200, 38400, 9600} << '6'
+                                                << 115200u << int(LineParity::None) << 8;
+        QTest::newRow("echo at 115200, option 0") << 115200u << 0 << 1 << 0 << QList<uint>{115200} << '2' << 9600u
+                                                  << int(LineParity::Odd) << 7;
+        QTest::newRow("echo at 19200, option above 4")
+            << 19200u << 9 << 2 << 1 << QList<uint>{115200, 38400, 9600, 57600, 19200} << '2' << 9600u
+            << int(LineParity::Even) << 8;
+        QTest::newRow("option 2") << 57600u << 2 << 5 << 3 << QList<uint>{115200, 38400, 9600, 57600} << '4'
+                                  << 38400u << int(LineParity::Even) << 8;
+        QTest::newRow("option 1") << 38400u << 1 << 0 << 1 << QList<uint>{115200, 38400} << '3' << 19200u
+                                  << int(LineParity::None) << 8;
+        QTest::newRow("option 3") << 38400u << 3 << 0 << 1 << QList<uint>{115200, 38400} << '5' << 57600u
+                                  << int(LineParity::None) << 8;
+    }
+    void cradleNegotiation()
+    {
+        QFETCH(uint, echoSpeed);
+        QFETCH(int, speedOption);
+        QFETCH(int, parityOption);
+        QFETCH(int, dataBitsOption);
+        QFETCH(QList<uint>, probes);
+        QFETCH(char, speedByte);
+        QFETCH(uint, finalSpeed);
+        QFETCH(int, finalParity);
+        QFETCH(int, finalByteSize);
+
+        TFakeLine line;
+        line.Settings.Flags |= LineFlags::OutxCtsFlow | LineFlags::OutX | LineFlags::InX;
+        CradleAt(line, echoSpeed);
+        int processed = 0;
+        auto driver = MakeDriver(line, &processed);
+        driver->SetCradle(1);
+        driver->SetSpeed(std::uint8_t(speedOption));
+        driver->SetParity(std::uint8_t(parityOption));
+        driver->SetDataBits(std::uint8_t(dataBitsOption));
+        QVERIFY(driver->Open());
+
+        // The cradle is first spoken to at 38400, 8N1, DTR and RTS on, no
+        // other flag.
+        QVERIFY(!line.Applied.isEmpty());
+        const TLineSettings first = line.Applied.first();
+        QCOMPARE(first.BaudRate, 38400u);
+        QCOMPARE(first.ByteSize, std::uint8_t(8));
+        QCOMPARE(first.Parity, LineParity::None);
+        QCOMPARE(first.StopBits, LineStopBits::One);
+        QCOMPARE(first.Flags, 0x1010u);
+
+        // Every byte went out alone, with RTS off, at the speeds expected.
+        QList<QPair<char, uint>> sent;
+        for (const TFakeWrite &write : line.Writes) {
+            QCOMPARE(write.Bytes.size(), 1);
+            QCOMPARE(write.Settings.Flags & LineFlags::RtsControlMask, 0u);
+            sent.append({write.Bytes.at(0), write.Settings.BaudRate});
+        }
+        QList<QPair<char, uint>> expected;
+        for (uint speed : probes)
+            expected.append({char(0x0F), speed});
+        expected.append({char(0x07), echoSpeed});
+        expected.append({speedByte, echoSpeed});
+        expected.append({'Q', echoSpeed});
+        QCOMPARE(sent, expected);
+
+        // Between the probes RTS comes back on; the line ends at the chosen
+        // speed with RTS on and no output flow control.
+        const TLineSettings last = line.Settings;
+        QCOMPARE(last.BaudRate, finalSpeed);
+        QCOMPARE(int(last.Parity), finalParity);
+        QCOMPARE(int(last.ByteSize), finalByteSize);
+        QCOMPARE(last.Flags & LineFlags::RtsControlMask, LineFlags::RtsControlEnable);
+        QCOMPARE(last.Flags & LineFlags::DtrControlMask, LineFlags::DtrControlEnable);
+        QCOMPARE(last.Flags & (LineFlags::OutxCtsFlow | LineFlags::OutX), 0u);
+        QCOMPARE(line.Applied.at(line.Applied.size() - 2).BaudRate, finalSpeed); // RTS on at the new speed
+        QVERIFY(processed >= probes.size()); // the window is served once per probe at least
+    }
+
+    void probeWindow_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<uint>("delay");
+        QTest::addColumn<bool>("echo");
+
+        QTest::newRow("echo at 99 ms") << QByteArray("\x0F") << 99u << true;
+        QTest::newRow("echo at 100 ms is too late") << QByteArray("\x0F") << 100u << false;
+        QTest::newRow("other bytes ignored") << QByteArray("ab\x0F", 3) << 10u << true;
+        QTest::newRow("no wake byte") << QByteArray("ab") << 10u << false;
+    }
+    void probeWindow()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(uint, delay);
+        QFETCH(bool, echo);
+
+        TFakeLine line;
+        line.Peer = [&](TFakeLine &l, const QByteArray &) { l.Queue(reply, delay); };
+        auto driver = MakeDriver(line);
+        QVERIFY(driver->Open());
+        line.Applied.clear();
+        QCOMPARE(driver->ProbeSpeed(57600), echo);
+        QCOMPARE(line.Writes.last().Settings.BaudRate, 57600u);
+        QCOMPARE(line.Applied.size(), 2);
+        QCOMPARE(line.Applied.first().Flags & LineFlags::RtsControlMask, 0u);
+        QCOMPARE(line.Applied.last().Flags & LineFlags::RtsControlMask, LineFlags::RtsControlEnable);
+    }
+
+    void readBytes_data()
+    {
+        QTest::addColumn<uint>("startTick");
+        QTest::addColumn<uint>("gap");
+        QTest::addColumn<int>("failReadAfter");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("received");
+
+        QTest::newRow("a byte every 60 ms") << 1000u << 60u << -1 << true << 7;
+        QTest::newRow("silence of 100 ms") << 1000u << 100u << -1 << false << 0;
+        QTest::newRow("tick counter wraps") << 0xFFFFFF00u << 60u << -1 << true << 7;
+        QTest::newRow("silence across the wrap") << 0xFFFFFF00u << 100u << -1 << false << 0;
+        QTest::newRow("read error ends early") << 1000u << 10u << 3 << true << 3;
+    }
+    void readBytes()
+    {
+        QFETCH(uint, startTick);
+        QFETCH(uint, gap);
+        QFETCH(int, failReadAfter);
+        QFETCH(bool, result);
+        QFETCH(int, received);
+
+        TFakeLine line;
+        line.Now = startTick;
+        auto driver = MakeDriver(line);
+        QVERIFY(driver->Open());
+        line.FailReadAfter = failReadAfter;
+        line.Queue("ABCDEFGHIJ", gap, gap);
+        QByteArray buffer("stale");
+        QCOMPARE(driver->ReadBytes(buffer, 7, 100), result);
+        QCOMPARE(buffer, QByteArray("ABCDEFG").left(received));
+    }
+
+    void writeBytes()
+    {
+        TFakeLine line;
+        auto driver = MakeDriver(line);
+        QVERIFY(!driver->WriteBytes("abc")); // closed
+        QVERIFY(driver->Open());
+        QVERIFY(driver->WriteBytes("abc"));
+        line.WriteLimit = 2;
+        QVERIFY(!driver->WriteBytes("abc"));
+    }
+
+    void bufferEquals_data()
+    {
+        QTest::addColumn<QByteArray>("buffer");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << QByteArray("CFG-OK!") << true;
+        QTest::newRow("one byte differs") << QByteArray("CFG-OK?") << false;
+        QTest::newRow("short") << QByteArray("CFG-OK") << false;
+        QTest::newRow("long") << QByteArray("CFG-OK!!") << false;
+    }
+    void bufferEquals()
+    {
+        QFETCH(QByteArray, buffer);
+        QFETCH(bool, equal);
+        QCOMPARE(TComCipher80XX::BufferEquals(buffer, "CFG-OK!", 7), equal);
+    }
+
+    void handshake_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<bool>("stale");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QByteArray>("written");
+
+        const QByteArray both = QByteArray("CFG-HELO") + "CFG-OK!";
+        QTest::newRow("version 1") << QByteArray("CFG-OK!") << QByteArray("\x01") << false << true << 0u << 1
+                                   << both + QByteArray("\x01");
+        QTest::newRow("version 2 refused") << QByteArray("CFG-OK!") << QByteArray("\x02") << false << true << 0u << 2
+                                           << both + QByteArray(1, '\0');
+        QTest::newRow("stale input purged") << QByteArray("CFG-OK!") << QByteArray("\x01") << true << true << 0u << 1
+                                            << both + QByteArray("\x01");
+        QTest::newRow("no answer") << QByteArray() << QByteArray() << false << false << 20204u << 0
+                                   << QByteArray("CFG-HELO");
+        QTest::newRow("wrong answer") << QByteArray("CFG-NO!") << QByteArray("\x01") << false << false << 20204u << 0
+                                      << QByteArray("CFG-HELO");
+        QTest::newRow("short answer") << QByteArray("CFG-OK") << QByteArray("\x01") << false << false << 20204u << 0
+                                      << QByteArray("CFG-HELO");
+        QTest::newRow("no version byte") << QByteArray("CFG-OK!") << QByteArray() << false << false << 20205u << 0
+                                         << both;
+    }
+    void handshake()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, version);
+        QFETCH(bool, stale);
+        QFETCH(bool, result);
+        QFETCH(uint, code);
+        QFETCH(int, protocol);
+        QFETCH(QByteArray, written);
+
+        TFakeLine line;
+        line.Peer = [&](TFakeLine &l, const QByteArray &bytes) {
+            if (bytes == "CFG-HELO")
+                l.Queue(answer, 30, 1);
+            else if (bytes == "CFG-OK!")
+                l.Queue(version, 99);
+        };
+        auto driver = MakeDriver(line);
+        QVERIFY(driver->Open());
+        if (stale)
+            line.Queue("CFG-OK!\x01");
+        QCOMPARE(driver->Connect(), result);
+        QCOMPARE(driver->LastError(), code);
+        QCOMPARE(driver->ProtocolVersion(), protocol);
+        QCOMPARE(driver->IsProtocolSupported(), protocol == 1);
+        QCOMPARE(line.Written(), written);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestComCipher)
+#include "tst_com_cipher.moc"

@@ -1,0 +1,145 @@
+// Scanner commands of orvandel-cli: the port search and the scanner
+// actions of the window, run against a real scanner or the simulator.
+
+#include "cli.h"
+
+#include "com_cipher.h"
+#include "connect_scan.h"
+#include "error.h"
+#include "file_commands.h"
+#include "log.h"
+#include "message_box.h"
+#include "port_search.h"
+#include "scanner_info.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+void PrintLine(const QString &text)
+{
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+// A failed step: the window's message box text, and the same text logged.
+int Report(TErrorCode code)
+{
+    const QString text = TError().ErrorText(code);
+    ShowMessage(text);
+    WriteLog(text);
+    return CliExit::Failed;
+}
+
+struct TScannerArguments
+{
+    QString Port;
+    bool Cradle = false;
+    QStringList Files;
+};
+
+// --port P [--cradle] and the remaining words; false on bad usage.
+bool ParseArguments(const QStringList &arguments, int files, TScannerArguments &parsed)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &word = arguments.at(i);
+        if (word == QLatin1String("--port") && i + 1 < arguments.size())
+            parsed.Port = arguments.at(++i);
+        else if (word == QLatin1String("--cradle"))
+            parsed.Cradle = true;
+        else if (word.startsWith(QLatin1String("--")))
+            return false;
+        else
+            parsed.Files.append(word);
+    }
+    return !parsed.Port.isEmpty() && parsed.Files.size() == files;
+}
+
+// One link to the scanner for the life of a command: connected with the
+// window's retries, ended with command 4 and the port closed on every way
+// out.
+class TScannerSession
+{
+public:
+    TScannerSession()
+        : Driver(CreateSystemSerialPort, SystemTickCount, [] { QCoreApplication::processEvents(); })
+    {
+        // The window's start-up values.
+        Driver.SetDataBits(1);
+        Driver.SetParity(0);
+        Driver.SetSpeed(4);
+    }
+    ~TScannerSession()
+    {
+        if (Driver.Opened())
+            EndLink(Driver);
+        Driver.Close();
+    }
+
+    bool Connect(const TScannerArguments &arguments)
+    {
+        TConnectScanHooks hooks;
+        hooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
+        hooks.Sleep = [] { QThread::msleep(1); };
+        hooks.Prompt = [](bool on) {
+            if (on)
+                std::fputs(" Connecter la douchette en configuration facile...\n", stderr);
+        };
+        if (!ConnectScan(Driver, {arguments.Port}, 0, false, arguments.Cradle, hooks)) {
+            Driver.Close();
+            WriteLog(QStringLiteral("La douchette n'a pas pu se connecter"));
+            if (Driver.LastError() != 0)
+                ShowMessage(TError().ErrorText(Driver.LastError()));
+            CliError(QStringLiteral("La douchette n'a pas pu se connecter"));
+            return false;
+        }
+        WriteLog(QStringLiteral("Douchette connectée sur port ") + Driver.PortName());
+        return true;
+    }
+
+    // Reads "Info" for the scanner values, as the window does right after
+    // connecting.
+    bool ReadInfos(QStringList &lines)
+    {
+        return GetScannerInfos(Driver, lines, Values, nullptr);
+    }
+
+    TComCipher80XX Driver;
+    TScannerValues Values;
+};
+
+int RunPorts(const QStringList &arguments)
+{
+    if (!arguments.isEmpty())
+        return CliExit::BadUsage;
+    TComCipher80XX driver;
+    QStringList ports;
+    SearchValidePortCom(driver, ports, SerialPortCandidates());
+    for (const QString &port : ports)
+        PrintLine(port);
+    return CliExit::Ok;
+}
+
+int RunInfos(const QStringList &arguments)
+{
+    TScannerArguments parsed;
+    if (!ParseArguments(arguments, 0, parsed)) {
+        CliError(QStringLiteral("usage : infos --port PORT [--cradle]"));
+        return CliExit::BadUsage;
+    }
+    TScannerSession session;
+    if (!session.Connect(parsed))
+        return CliExit::Failed;
+    QStringList lines;
+    if (!session.ReadInfos(lines))
+        return Report(ErrorCodes::GetConfig);
+    for (const QString &line : lines)
+        PrintLine(line);
+    return CliExit::Ok;
+}
+
+const TCliRegistrar kPorts({"ports", "ports", RunPorts});
+const TCliRegistrar kInfos({"infos", "infos --port PORT [--cradle]", RunInfos});
+
+} // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// The scanner's side of the link, byte in, bytes out: the cradle's wake and
+// speed bytes, the connect handshake, and the ticket application's file
+// commands over frames. No I/O here; the simulator's main loop moves the
+// bytes and paces them.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+struct TTerminalOptions
+{
+    QByteArray Config;  // the last "TempCfg" received (or given at start)
+    QByteArray Info;    // the information block, ANSI
+    bool Cradle = false;
+    int BlockSize = 1024;
+    // Faults, for tests of the tool's error paths.
+    bool DropAck = false;      // data blocks of a put go unacknowledged
+    bool CorruptByte = false;  // the first frame of each link has a bad byte
+    bool WrongSequence = false; // later blocks of a message carry another sequence byte
+    qint64 SilenceAfter = -1;  // bytes a link may send before the terminal goes silent
+    int VersionByte = 1;
+};
+
+class TScannerTerminal
+{
+public:
+    explicit TScannerTerminal(TTerminalOptions options);
+
+    // Feeds one received byte; returns what the terminal sends back.
+    QByteArray Feed(char byte);
+    // A pause on the line: a frame left half-way is dropped.
+    void LineIdle();
+
+    const QByteArray &Config() const { return m_options.Config; }
+    // Called when a complete "TempCfg" arrived.
+    std::function<void(const QByteArray &)> OnConfigReceived;
+    // Called when the cradle is asked to switch to another line speed.
+    std::function<void(std::uint32_t)> OnSpeedChange;
+    bool Linked() const { return m_state == TState::Linked; }
+    bool MidFrame() const { return !m_frame.isEmpty(); }
+
+private:
+    enum class TState { Unlinked, WaitAnswer, WaitAccept, Linked };
+
+    QByteArray FeedUnlinked(char byte);
+    QByteArray FeedLinked(char byte);
+    QByteArray HandleBlock(const QByteArray &payload);
+    QByteArray SendBlock(const QByteArray &block);
+    QByteArray StartMessage(int command, const QByteArray &data);
+    QByteArray NextBlock();
+    QByteArray Out(const QByteArray &bytes);
+    void Unlink();
+
+    TTerminalOptions m_options;
+    TState m_state = TState::Unlinked;
+    QByteArray m_history; // last bytes seen while not linked
+    QByteArray m_answer;  // handshake answer being collected
+    int m_cradleStep = 0; // 1 after 0x07, 2 after the speed byte
+    QByteArray m_frame;   // frame being received
+    qint64 m_sentThisLink = 0;
+    bool m_corruptPending = false;
+    int m_messageNumber = 0;
+
+    // Message being sent: blocks go one by one, each after the tool's ack.
+    QByteArray m_outData;
+    int m_outCommand = 0;
+    int m_outSequence = 0;
+    int m_outIndex = 0;
+    int m_outCount = 0;
+    qint64 m_outOffset = 0;
+
+    // File being received (a put).
+    bool m_receiving = false;
+    QString m_inName;
+    QByteArray m_inData;
+    int m_inCount = 0;
+};

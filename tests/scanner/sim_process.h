@@ -1,0 +1,49 @@
+#pragma once
+// The scanner simulator as a child process on its own pseudo-terminal.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class TSimProcess
+{
+public:
+    ~TSimProcess() { Stop(); }
+
+    // Starts the simulator; false when it gave no device path.
+    bool Start(const QStringList &arguments)
+    {
+        m_process.setProgram(QStringLiteral(ORVANDEL_SCANNER_SIM));
+        m_process.setArguments(arguments);
+        m_process.start();
+        if (!m_process.waitForStarted(30000))
+            return false;
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30000))
+                return false;
+        }
+        Path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        return Path.startsWith(QLatin1Char('/'));
+    }
+
+    // What the simulator reported on standard error, after Stop.
+    QString Errors() const { return m_errors; }
+
+    void Stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(30000)) {
+            m_process.kill();
+            m_process.waitForFinished(30000);
+        }
+        m_errors = QString::fromUtf8(m_process.readAllStandardError());
+    }
+
+    QString Path;
+
+private:
+    QProcess m_process;
+    QString m_errors;
+};

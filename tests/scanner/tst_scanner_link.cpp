@@ -1,0 +1,155 @@
+// The driver against the scanner simulator over a real pseudo-terminal:
+// files both ways in one or many blocks, and the simulator's faults.
+
+#include "com_cipher.h"
+#include "file_commands.h"
+#include "scanner_info.h"
+#include "sim_process.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray Pattern(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 13 + i / 256) & 0xFF);
+    return data;
+}
+
+bool ConnectTo(TComCipher80XX &driver, const QString &path, bool cradle = false)
+{
+    driver.SetPortName(path);
+    driver.SetCradle(cradle ? 1 : 0);
+    driver.SetSpeed(4);
+    driver.SetDataBits(1);
+    if (!driver.Open())
+        return false;
+    // As the window does: retry the handshake for a while.
+    for (int attempt = 0; attempt < 50; ++attempt)
+        if (driver.Connect())
+            return true;
+    return false;
+}
+} // namespace
+
+class TestScannerLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("blockSize");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("cradle");
+        QTest::newRow("1024, 2500 bytes") << "1024" << 2500 << false;
+        QTest::newRow("64, full image") << "64" << 1057 << false;
+        QTest::newRow("10, small") << "10" << 40 << false;
+        QTest::newRow("through the cradle") << "1024" << 1057 << true;
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, blockSize);
+        QFETCH(int, size);
+        QFETCH(bool, cradle);
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("received.bin"));
+        TSimProcess sim;
+        QStringList arguments{"--block-size", blockSize, "--save", saved};
+        if (cradle)
+            arguments << "--cradle";
+        QVERIFY(sim.Start(arguments));
+
+        TComCipher80XX driver;
+        QVERIFY(ConnectTo(driver, sim.Path, cradle));
+        QCOMPARE(driver.ProtocolVersion(), 1);
+        if (cradle)
+            QCOMPARE(driver.LineSettings().BaudRate, 115200u);
+
+        const QByteArray image = Pattern(size);
+        int lastPosition = 0;
+        QVERIFY(PutFile(QStringLiteral("TempCfg"), image, Command::LoadConfig,
+                        [&](int position, int) { lastPosition = position; }, driver));
+        QVERIFY(lastPosition > 1);
+
+        QByteArray back;
+        QList<QPair<int, int>> progress;
+        GetFile(QStringLiteral("TempCfg"), back, Command::GetConfig,
+                [&](int position, int maximum) { progress.append({position, maximum}); }, driver);
+        QCOMPARE(back, image);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().first, progress.last().second);
+
+        EndLink(driver);
+        QVERIFY(driver.Close());
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), image);
+    }
+
+    // A link ended with command 4 can be opened again, as the next run of
+    // the tool does.
+    void secondLink()
+    {
+        TSimProcess sim;
+        QVERIFY(sim.Start({"--info", "se=42&kn=7"}));
+        for (int run = 0; run < 2; ++run) {
+            TComCipher80XX driver;
+            QVERIFY(ConnectTo(driver, sim.Path));
+            QStringList lines;
+            TScannerValues values;
+            QVERIFY(GetScannerInfos(driver, lines, values, nullptr));
+            QCOMPARE(lines, (QStringList{"Serial\t42", "Kernel\t7"}));
+            EndLink(driver);
+            QVERIFY(driver.Close());
+        }
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<bool>("putOk");
+        QTest::addColumn<bool>("getOk");
+
+        QTest::newRow("drop-ack") << QStringList{"--fault", "drop-ack"} << true << false << true;
+        QTest::newRow("corrupt-byte") << QStringList{"--fault", "corrupt-byte"} << true << false << true;
+        QTest::newRow("wrong-sequence, 64-byte blocks")
+            << QStringList{"--fault", "wrong-sequence", "--block-size", "64"} << true << true << false;
+        QTest::newRow("version-byte=2") << QStringList{"--fault", "version-byte=2"} << true << false << false;
+        QTest::newRow("silence-after=8") << QStringList{"--fault", "silence-after=8"} << true << false << false;
+    }
+    void faults()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, connects);
+        QFETCH(bool, putOk);
+        QFETCH(bool, getOk);
+        QTemporaryDir dir;
+        QFile start(dir.filePath(QStringLiteral("start.bin")));
+        QVERIFY(start.open(QIODevice::WriteOnly));
+        const QByteArray image = Pattern(300);
+        start.write(image);
+        start.close();
+        TSimProcess sim;
+        QVERIFY(sim.Start(arguments + QStringList{"--config", start.fileName()}));
+
+        TComCipher80XX driver;
+        QCOMPARE(ConnectTo(driver, sim.Path), connects);
+        // The get comes first: a corrupted first frame spoils the put only.
+        QByteArray back;
+        if (QTest::currentDataTag() != QLatin1String("corrupt-byte")) {
+            GetFile(QStringLiteral("TempCfg"), back, Command::GetConfig, nullptr, driver);
+            QCOMPARE(back == image, getOk);
+            QCOMPARE(back.isEmpty(), !getOk);
+        }
+        QCOMPARE(PutFile(QStringLiteral("TempCfg"), Pattern(2500), Command::LoadConfig, nullptr, driver), putOk);
+        EndLink(driver);
+        driver.Close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScannerLink)
+#include "tst_scanner_link.moc"

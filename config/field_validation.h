@@ -11,6 +11,8 @@
 
 #include <array>
 
+class TXMLConfigType;
+
 // Every character is 0..9. True for the empty text.
 bool IsNumeric(const QString &text);
 
@@ -73,3 +75,18 @@ TErrorCode ValidateFieldValues(const TFieldValues &values);
 // through ShowMessage and writes the same text to the log; false then.
 // A TConversionError is not caught: it reaches the caller's error display.
 bool ValidateFields(const TFieldValues &values);
+
+// The values ValidateFields would see right after ConfigToForm copied the
+// document into the fields, judged as the document holds them (not filtered
+// by the live checks, so a port of 70000 stays 70000):
+//  - CheckMD5 ticked when Password is empty, the field then holding
+//    Password_MD5; else the field holds Password and CheckMD5 is unticked;
+//  - port and time-out as decimal text of their integer elements;
+//  - CheckDHCP and CheckWep ticked when DHCP / Wep_Setting is 1;
+//  - ComboWepKeyLen the value of Wep_Key_Length when it is 0 or 1, else -1
+//    (a list left without selection);
+//  - each key's "Hexa" box ticked when its Hexa is not empty, the field then
+//    holding Hexa, else Ascii.
+// Every integer element is read in ConfigToForm's order, so the first one
+// that is not a number throws its TConversionError, as File Open would.
+TFieldValues FieldValuesFromDocument(const TXMLConfigType &root);

@@ -22,6 +22,18 @@
 //    already taken the character when the handler runs, and the handler
 //    puts the last accepted text back.
 //
+// A sketch of the glue for one address edit:
+//
+//     connect(EditServerIp, &QLineEdit::textChanged, this, [this] {
+//         TCheckedEdit field{EditStateOf(EditServerIp), m_lastServerIp};
+//         EditAddressChange(field);          // nested re-runs included
+//         m_lastServerIp = field.LastAccepted;
+//         ApplyEditState(EditServerIp, field.Edit); // signals blocked
+//     });
+//
+// EditPortChange may throw TConversionError before it changes anything:
+// catch it in the glue, show Message() and apply nothing.
+//
 // Everything here runs on the main thread only.
 
 #include <QString>

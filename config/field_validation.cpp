@@ -1,0 +1,229 @@
+#include "field_validation.h"
+
+#include "config_document.h"
+#include "conversion_error.h"
+#include "log.h"
+#include "message_box.h"
+
+namespace {
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool IsHexDigit(QChar c)
+{
+    return IsDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+           || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+TErrorCode CheckAddress(const QString &text, TErrorCode code)
+{
+    return !text.isEmpty() && !IsValidIp(text) ? code : 0;
+}
+} // namespace
+
+bool IsNumeric(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!IsDigit(c))
+            return false;
+    }
+    return true;
+}
+
+bool IsHex(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!IsHexDigit(c))
+            return false;
+    }
+    return true;
+}
+
+QStringList SplitText(const QString &text, QChar separator)
+{
+    QStringList items;
+    QString current;
+    for (const QChar c : text) {
+        if (c == separator) {
+            items.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    // Whatever follows the last separator is an item unless it is empty, so
+    // a trailing separator closes the list without adding an empty item.
+    if (!current.isEmpty())
+        items.append(current);
+    return items;
+}
+
+bool IsValidIp(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QStringList items = SplitText(text, QLatin1Char('.'));
+    if (items.size() != 4)
+        return false;
+    for (const QString &item : items) {
+        if (item.isEmpty() || item.size() > 3 || !IsNumeric(item))
+            return false;
+    }
+    return true;
+}
+
+int WepKeyLength(int comboWepKeyLenIndex)
+{
+    return comboWepKeyLenIndex == 0 ? 5 : 13;
+}
+
+bool ExceedsPortRange(const QString &text)
+{
+    if (text.size() < 5)
+        return false;
+    // A decimal integer: an optional sign, then digits, nothing else.
+    qsizetype start = 0;
+    if (text.at(0) == QLatin1Char('-') || text.at(0) == QLatin1Char('+'))
+        start = 1;
+    const QString digits = text.mid(start);
+    if (digits.isEmpty() || !IsNumeric(digits))
+        throw TConversionError(text);
+    const bool negative = text.at(0) == QLatin1Char('-');
+    bool ok = false;
+    const qlonglong magnitude = digits.toLongLong(&ok);
+    if (!ok) // more digits than any integer holds
+        return !negative;
+    return !negative && magnitude > 65535;
+}
+
+TErrorCode ValidateFieldValues(const TFieldValues &values)
+{
+    if (values.CheckMD5 && !values.EditVorlPassword.isEmpty()) {
+        if (values.EditVorlPassword.size() != 32)
+            return ErrorCodes::PasswordLength;
+        if (!IsHex(values.EditVorlPassword))
+            return ErrorCodes::PasswordHex;
+    }
+    if (ExceedsPortRange(values.EditServerPort))
+        return ErrorCodes::ServerPort;
+    if (ExceedsPortRange(values.EditTimeOut))
+        return ErrorCodes::TimeOut;
+    if (const TErrorCode code = CheckAddress(values.EditServerIp, ErrorCodes::ServerIp))
+        return code;
+    if (!values.CheckDHCP) {
+        const std::pair<const QString *, TErrorCode> addresses[] = {
+            {&values.EditLocalIp, ErrorCodes::LocalIp},
+            {&values.EditDNS, ErrorCodes::DnsIp},
+            {&values.EditGateway, ErrorCodes::GatewayIp},
+            {&values.EditSubnetMask, ErrorCodes::SubnetMask},
+        };
+        for (const auto &[text, code] : addresses) {
+            if (const TErrorCode failed = CheckAddress(*text, code))
+                return failed;
+        }
+    }
+    if (values.CheckWep) {
+        const int length = WepKeyLength(values.ComboWepKeyLen);
+        for (int n = 0; n < 4; ++n) {
+            const QString &key = values.EditWepKey[n];
+            if (key.isEmpty())
+                continue;
+            const TErrorCode lengthCode = ErrorCodes::WepKey1Length + 2 * n;
+            if (values.CheckHexaWepKey[n]) {
+                if (key.size() != 2 * length)
+                    return lengthCode;
+                if (!IsHex(key))
+                    return lengthCode + 1;
+            } else if (key.size() != length) {
+                return lengthCode;
+            }
+        }
+    }
+    return 0;
+}
+
+bool ValidateFields(const TFieldValues &values)
+{
+    const TErrorCode code = ValidateFieldValues(values);
+    if (code == 0)
+        return true;
+    const QString text = TError().ErrorText(code);
+    ShowMessage(text);
+    WriteLog(text);
+    return false;
+}
+
+TFieldValues FieldValuesFromDocument(const TXMLConfigType &root)
+{
+    TFieldValues values;
+    const TXMLConfig_VorlentaType vorlenta = root.Config_Vorlenta();
+    const QString password = vorlenta.Password();
+    values.CheckMD5 = password.isEmpty();
+    values.EditVorlPassword = values.CheckMD5 ? vorlenta.Password_MD5() : password;
+    values.EditServerIp = vorlenta.Server_Address();
+    values.EditServerPort = QString::number(vorlenta.Server_Port());
+    // The elements below only matter for the conversion errors they may
+    // raise: the window reads them all, in this order, when it opens a file.
+    vorlenta.Agent_Config();
+    vorlenta.Http_Version();
+    vorlenta.Ardane();
+    values.EditTimeOut = QString::number(vorlenta.TimeOut_Config());
+    vorlenta.Decompostage_Config();
+    vorlenta.Veltrane_Config();
+    vorlenta.Asynchro_Config();
+    vorlenta.Notif_Config();
+    vorlenta.Listing_Config();
+    vorlenta.Phone_Config();
+    vorlenta.Place_Config();
+    vorlenta.Name_Config();
+    vorlenta.History_Config();
+    vorlenta.Offline_Config();
+    vorlenta.RepCheck_Config();
+    vorlenta.RepCheck_Tolerance();
+    vorlenta.Zone_Config();
+    vorlenta.BilletsJour_Config();
+    vorlenta.ExternCheck_Config();
+    vorlenta.DoubleScanCheck_Config();
+    vorlenta.DoubleScanCheck_Tolerance();
+    vorlenta.Comp_Config();
+    vorlenta.SdCard_Config();
+    vorlenta.Beep_Config();
+    vorlenta.Vibreur_Config();
+    vorlenta.FullHistory_Config();
+    vorlenta.ManualCounter_Config();
+
+    const TXMLConfig_WifiType wifi = root.Config_Wifi();
+    const TXMLNetwork_SettingType network = wifi.Network_Setting();
+    values.CheckDHCP = network.DHCP() == 1;
+    values.EditLocalIp = network.Local_IP();
+    values.EditSubnetMask = network.SubNet_Mask();
+    values.EditDNS = network.DNS_Server();
+    values.EditGateway = network.Gateway();
+
+    const TXMLWLAN_SettingType wlan = wifi.WLAN_Setting();
+    wlan.System_Scale();
+    wlan.Preamble();
+    wlan.Power_Saving();
+    wlan.Ad_Hoc();
+    const TXMLSecurityType security = wifi.Security();
+    security.Authentification();
+
+    const TXMLWEP_MenuType wep = security.WEP_Menu();
+    wep.Default_Key();
+    const qint32 keyLength = wep.Wep_Key_Length();
+    values.ComboWepKeyLen = keyLength == 0 || keyLength == 1 ? keyLength : -1;
+    for (int n = 0; n < 4; ++n) {
+        const TXMLWep_KeyType key = wep.Wep_Key(n + 1);
+        const QString hexa = key.Hexa();
+        values.CheckHexaWepKey[n] = !hexa.isEmpty();
+        values.EditWepKey[n] = hexa.isEmpty() ? key.Ascii() : hexa;
+    }
+    values.CheckWep = wep.Wep_Setting() == 1;
+    const TXMLWPA_MenuType wpa = security.WPA_Menu();
+    wpa.WPA_Setting();
+    wpa.WPA2_Setting();
+    security.EAP_Menu().EAP_Setting();
+    return values;
+}

@@ -1,0 +1,284 @@
+#include "config_document.h"
+#include "config_snapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TestConfigDocument : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString Path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // A bare <Config/> reads every integer as its read default, which is
+    // not always the default document's value (Beep 1 vs 3, DHCP 0 vs 1).
+    void bareRootReadsReadDefaults()
+    {
+        WriteFile(Path("bare.xml"), "<?xml version=\"1.0\"?>\n<Config/>\n");
+        const auto root = LoadConfigDocument(Path("bare.xml"));
+        QVERIFY(root);
+        const TConfigSnapshot s = SnapshotOf(*root);
+        const QStringList ones = {QStringLiteral("V/Listing_Config"), QStringLiteral("V/Phone_Config"),
+                                  QStringLiteral("V/Place_Config"),   QStringLiteral("V/Name_Config"),
+                                  QStringLiteral("V/History_Config"), QStringLiteral("V/Comp_Config"),
+                                  QStringLiteral("V/Beep_Config"),    QStringLiteral("V/Vibreur_Config")};
+        const TConfigSnapshot typed = SnapshotOf(NewDefaultConfigDocument());
+        for (auto it = s.cbegin(); it != s.cend(); ++it) {
+            // Integer elements are those whose default-document text is a number.
+            bool isInteger = false;
+            typed.value(it.key()).toInt(&isInteger);
+            if (it.key() == QLatin1String("V/Zone") || !isInteger) {
+                QVERIFY2(it.value().isEmpty(), qPrintable(it.key()));
+            } else if (it.key() == QLatin1String("V/TimeOut_Config")) {
+                QCOMPARE(it.value(), QStringLiteral("30"));
+            } else {
+                QCOMPARE(it.value(), ones.contains(it.key()) ? QStringLiteral("1") : QStringLiteral("0"));
+            }
+        }
+        // Reading created no leaf.
+        QVERIFY(root->Config_Vorlenta().Element().firstChildElement().isNull());
+    }
+
+    // The default document, byte for byte: values, element order and the
+    // declaration without encoding.
+    void defaultDocumentBytes()
+    {
+        const QByteArray expected = QByteArray(
+            "<?xml version=\"1.0\"?>\n<Config>\n  <Config_Vorlenta>\n    <Login/>\n    <Password/>\n"
+            "    <Password_MD5/>\n    <Server_Address>0.0.0.0</Server_Address>\n    <Server_Port>80</Server_Port>\n"
+            "    <Agent/>\n    <Agent_Config>0</Agent_Config>\n    <Http_Version>0</Http_Version>\n"
+            "    <Server_Host>") + ORVANDEL_DEFAULT_SERVER_HOST + QByteArray("</Server_Host>\n"
+            "    <Ardane>0</Ardane>\n    <Server_Preprod/>\n    <TimeOut_Config>30</TimeOut_Config>\n"
+            "    <Decompostage_Config>0</Decompostage_Config>\n    <Veltrane_Config>0</Veltrane_Config>\n"
+            "    <Asynchro_Config>0</Asynchro_Config>\n    <Notif_Config>0</Notif_Config>\n"
+            "    <Listing_Config>1</Listing_Config>\n    <Phone_Config>1</Phone_Config>\n"
+            "    <Place_Config>1</Place_Config>\n    <Name_Config>1</Name_Config>\n"
+            "    <History_Config>1</History_Config>\n    <Offline_Config>0</Offline_Config>\n"
+            "    <RepCheck_Config>0</RepCheck_Config>\n    <RepCheck_Tolerance>0</RepCheck_Tolerance>\n"
+            "    <Zone>0</Zone>\n    <Zone_Config>0</Zone_Config>\n    <BilletsJour_Config>0</BilletsJour_Config>\n"
+            "    <ExternCheck_Config>0</ExternCheck_Config>\n    <DoubleScanCheck_Config>0</DoubleScanCheck_Config>\n"
+            "    <DoubleScanCheck_Tolerance>0</DoubleScanCheck_Tolerance>\n    <Comp_Config>1</Comp_Config>\n"
+            "    <SdCard_Config>0</SdCard_Config>\n    <Beep_Config>3</Beep_Config>\n"
+            "    <Vibreur_Config>1</Vibreur_Config>\n    <FullHistory_Config>0</FullHistory_Config>\n"
+            "    <ManualCounter_Config>0</ManualCounter_Config>\n  </Config_Vorlenta>\n  <Config_Wifi>\n"
+            "    <Network_Setting>\n      <DHCP>1</DHCP>\n      <Local_IP>0.0.0.0</Local_IP>\n"
+            "      <SubNet_Mask>0.0.0.0</SubNet_Mask>\n      <DNS_Server>0.0.0.0</DNS_Server>\n"
+            "      <Gateway>0.0.0.0</Gateway>\n    </Network_Setting>\n    <WLAN_Setting>\n      <Local_Name/>\n"
+            "      <SSID/>\n      <System_Scale>1</System_Scale>\n      <Preamble>1</Preamble>\n"
+            "      <Power_Saving>1</Power_Saving>\n      <Ad_Hoc>0</Ad_Hoc>\n    </WLAN_Setting>\n    <Security>\n"
+            "      <Authentification>1</Authentification>\n      <WEP_Menu>\n        <Wep_Setting>0</Wep_Setting>\n"
+            "        <Default_Key>0</Default_Key>\n        <Wep_Key_Length>0</Wep_Key_Length>\n"
+            "        <Wep_Key1>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key1>\n"
+            "        <Wep_Key2>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key2>\n"
+            "        <Wep_Key3>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key3>\n"
+            "        <Wep_Key4>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key4>\n      </WEP_Menu>\n"
+            "      <WPA_Menu>\n        <WPA_Setting>0</WPA_Setting>\n        <WPA2_Setting>0</WPA2_Setting>\n"
+            "        <Passphrase/>\n      </WPA_Menu>\n      <EAP_Menu>\n        <EAP_Setting>0</EAP_Setting>\n"
+            "        <EAP_ID/>\n        <EAP_Password/>\n      </EAP_Menu>\n    </Security>\n  </Config_Wifi>\n"
+            "</Config>\n");
+        QCOMPARE(ConfigDocumentBytes(NewDefaultConfigDocument()), expected);
+    }
+
+    void integerText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("value");
+        QTest::newRow("empty gives read default") << QString() << true << 30;
+        QTest::newRow("blanks give read default") << QStringLiteral("  ") << true << 30;
+        QTest::newRow("negative") << QStringLiteral("-1") << true << -1;
+        QTest::newRow("surrounding blanks") << QStringLiteral(" 42 ") << true << 42;
+        QTest::newRow("lowest") << QStringLiteral("-2147483648") << true << int(-2147483647 - 1);
+        QTest::newRow("letters") << QStringLiteral("abc") << false << 0;
+        QTest::newRow("trailing letters") << QStringLiteral("12abc") << false << 0;
+        QTest::newRow("decimal point") << QStringLiteral("1.5") << false << 0;
+        QTest::newRow("beyond 32 bits") << QStringLiteral("2147483648") << false << 0;
+    }
+    void integerText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(int, value);
+        const TXMLConfig_VorlentaType v = NewConfigDocument().Config_Vorlenta();
+        v.SetServer_Host(QStringLiteral("x")); // a neighbour, so the element is not alone
+        QDomElement e = v.Element().ownerDocument().createElement(QStringLiteral("TimeOut_Config"));
+        if (!text.isEmpty())
+            e.appendChild(e.ownerDocument().createTextNode(text));
+        v.Element().appendChild(e);
+        if (valid) {
+            QCOMPARE(v.TimeOut_Config(), value);
+        } else {
+            try {
+                v.TimeOut_Config();
+                QFAIL("no conversion error");
+            } catch (const TConversionError &error) {
+                QVERIFY(error.Message().contains(text));
+            }
+        }
+    }
+
+    // Reads and writes both go to the first of two same-named elements, and
+    // a write appends a missing element after those already present.
+    void duplicatesAndWriteOrder()
+    {
+        WriteFile(Path("dup.xml"), "<Config><Config_Vorlenta><Zone>A</Zone><Zone>B</Zone></Config_Vorlenta>"
+                                   "<Config_Vorlenta><Zone>C</Zone></Config_Vorlenta></Config>");
+        const auto root = LoadConfigDocument(Path("dup.xml"));
+        QVERIFY(root);
+        const TXMLConfig_VorlentaType v = root->Config_Vorlenta();
+        QCOMPARE(v.Zone(), QStringLiteral("A"));
+        v.SetZone(QStringLiteral("Z"));
+        v.SetLogin(QStringLiteral("L"));
+        QCOMPARE(ConfigDocumentBytes(*root),
+                 QByteArray("<?xml version=\"1.0\"?>\n<Config>\n  <Config_Vorlenta>\n    <Zone>Z</Zone>\n"
+                            "    <Zone>B</Zone>\n    <Login>L</Login>\n  </Config_Vorlenta>\n"
+                            "  <Config_Vorlenta>\n    <Zone>C</Zone>\n  </Config_Vorlenta>\n</Config>\n"));
+    }
+
+    // Every accessor gives back what was saved, including negative numbers,
+    // markup characters and text beyond Latin-1.
+    void saveAndLoadRoundTrip()
+    {
+        const TXMLConfigType root = NewDefaultConfigDocument();
+        const TXMLConfig_VorlentaType v = root.Config_Vorlenta();
+        v.SetLogin(QStringLiteral("Élodie <&> \"ï\""));
+        v.SetServer_Port(-1);
+        v.SetTimeOut_Config(2147483647);
+        v.SetZone(QStringLiteral("Zone €"));
+        v.SetBeep_Config(-2147483647 - 1);
+        root.Config_Wifi().Network_Setting().SetDomainName(QStringLiteral("exemple.fr"));
+        root.Config_Wifi().Security().WEP_Menu().Wep_Key3().SetHexa(QStringLiteral("0A1B2C3D4E"));
+        root.Config_Wifi().Security().EAP_Menu().SetEAP_Password(QStringLiteral(" a\tb\nc "));
+        QVERIFY(SaveConfigDocument(root, Path("round.xml")));
+
+        const QByteArray bytes = ReadFile(Path("round.xml"));
+        QVERIFY(bytes.startsWith("<?xml version=\"1.0\"?>\n<Config>"));
+        QVERIFY(bytes.contains("\xc3\x89lodie")); // UTF-8
+        const auto loaded = LoadConfigDocument(Path("round.xml"));
+        QVERIFY(loaded);
+        QCOMPARE(SnapshotOf(*loaded), SnapshotOf(root));
+    }
+
+    // A file in another encoding is read in that encoding and saved as
+    // UTF-8 under a declaration without encoding.
+    void latin1FileSavedAsUtf8()
+    {
+        WriteFile(Path("latin1.xml"),
+                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Config><Config_Vorlenta><Agent>\xe9t\xe9</Agent>"
+                  "</Config_Vorlenta></Config>");
+        const auto root = LoadConfigDocument(Path("latin1.xml"));
+        QVERIFY(root);
+        QCOMPARE(root->Config_Vorlenta().Agent(), QStringLiteral("été"));
+        QVERIFY(SaveConfigDocument(*root, Path("latin1.xml")));
+        const QByteArray bytes = ReadFile(Path("latin1.xml"));
+        QVERIFY(bytes.startsWith("<?xml version=\"1.0\"?>\n"));
+        QVERIFY(bytes.contains("<Agent>\xc3\xa9t\xc3\xa9</Agent>"));
+    }
+
+    void loadFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << QByteArray() << QStringLiteral("n'existe pas");
+        QTest::newRow("empty file") << QByteArray(" ") << QStringLiteral("n'est pas un document XML correct");
+        QTest::newRow("not well-formed") << QByteArray("<Config><Zone>1</Config>")
+                                         << QStringLiteral("n'est pas un document XML correct (ligne 1");
+        QTest::newRow("text after root") << QByteArray("<Config/>junk") << QStringLiteral("XML correct");
+        QTest::newRow("other root") << QByteArray("<Konfig><Config/></Konfig>")
+                                    << QStringLiteral("son élément racine est « Konfig »");
+        QByteArray deep = "<Config>";
+        for (int i = 0; i < 100000; ++i)
+            deep += "<a>";
+        QTest::newRow("deep nesting") << deep << QStringLiteral("imbriqués");
+        QTest::newRow("too large") << QByteArray("<Config>") + QByteArray(kMaxConfigFileSize, 'x') + "</Config>"
+                                   << QStringLiteral("trop gros");
+        QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE Config [<!ENTITY a \"aaaaaaaaaa\">";
+        for (int i = 1; i < 10; ++i)
+            laughs += QStringLiteral("<!ENTITY %1 \"&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;\">")
+                          .arg(QChar(u'a' + i)).arg(QChar(u'a' + i - 1)).toLatin1();
+        laughs += "]><Config><Config_Vorlenta><Zone>&j;</Zone></Config_Vorlenta></Config>";
+        QTest::newRow("entity expansion") << laughs << QStringLiteral("XML correct");
+    }
+    void loadFailures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString path = Path("bad.xml");
+        QFile::remove(path);
+        if (!content.isEmpty())
+            WriteFile(path, content);
+        QString error;
+        const auto root = LoadConfigDocument(path, &error);
+        QVERIFY(!root);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(path), qPrintable(error));
+    }
+
+    void hugeTextLoads()
+    {
+        const QByteArray text(3 * 1024 * 1024, 'x');
+        WriteFile(Path("huge.xml"), "<Config><Config_Vorlenta><Agent>" + text + "</Agent></Config_Vorlenta></Config>");
+        const auto root = LoadConfigDocument(Path("huge.xml"));
+        QVERIFY(root);
+        QCOMPARE(root->Config_Vorlenta().Agent().size(), text.size());
+    }
+
+    // A refused save leaves the previous file exactly as it was.
+    void failedSaveKeepsPreviousFile_data()
+    {
+        QTest::addColumn<QString>("target"); // relative to the test folder
+        QTest::addColumn<QString>("badText");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("control character") << QStringLiteral("keep.xml") << QStringLiteral("a\x01z")
+                                           << QStringLiteral("Config/Config_Vorlenta/Agent");
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/keep.xml") << QString() << QString();
+        QTest::newRow("target is a folder") << QStringLiteral("folder.xml") << QString() << QString();
+    }
+    void failedSaveKeepsPreviousFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, badText);
+        QFETCH(QString, reason);
+        const QString path = m_dir.filePath(target);
+        const QByteArray previous = "<Config/>\n";
+        if (target == QLatin1String("folder.xml"))
+            QVERIFY(QDir(m_dir.path()).mkpath(target));
+        else if (!target.contains(QLatin1Char('/')))
+            WriteFile(path, previous);
+
+        const TXMLConfigType root = NewDefaultConfigDocument();
+        root.Config_Vorlenta().SetAgent(badText);
+        QString error;
+        QVERIFY(!SaveConfigDocument(root, path, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Impossible d'enregistrer « ") + path), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        if (!target.contains(QLatin1Char('/')) && target != QLatin1String("folder.xml"))
+            QCOMPARE(ReadFile(path), previous);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("keep.xml.")),
+                 QStringList()); // no temporary left behind
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfigDocument)
+#include "tst_config_document.moc"

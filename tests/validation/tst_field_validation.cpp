@@ -1,0 +1,254 @@
+#include "appinfo.h"
+#include "conversion_error.h"
+#include "error.h"
+#include "field_validation.h"
+#include "log.h"
+#include "message_recorder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using TTweak = std::function<void(TFieldValues &)>;
+Q_DECLARE_METATYPE(TTweak)
+
+namespace {
+// The fields as a new configuration leaves them: everything passes.
+TFieldValues Defaults()
+{
+    TFieldValues values;
+    values.EditServerPort = QStringLiteral("80");
+    values.EditTimeOut = QStringLiteral("30");
+    values.EditServerIp = QStringLiteral("0.0.0.0");
+    values.EditLocalIp = values.EditSubnetMask = values.EditDNS = values.EditGateway = QStringLiteral("0.0.0.0");
+    return values;
+}
+
+TTweak Wep(int keyLen, int key, const QString &text, bool hexa)
+{
+    return [=](TFieldValues &v) {
+        v.CheckWep = true;
+        v.ComboWepKeyLen = keyLen;
+        v.EditWepKey[key - 1] = text;
+        v.CheckHexaWepKey[key - 1] = hexa;
+    };
+}
+
+const QString Hex32 = QStringLiteral("0123456789abcdefABCDEF0123456789");
+} // namespace
+
+class TestFieldValidation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void splitText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("empty") << QString() << QStringList();
+        QTest::newRow("no separator") << QStringLiteral("abc") << QStringList{QStringLiteral("abc")};
+        QTest::newRow("four") << QStringLiteral("1.22.3.4")
+                              << QStringList{QStringLiteral("1"), QStringLiteral("22"), QStringLiteral("3"), QStringLiteral("4")};
+        QTest::newRow("trailing adds nothing") << QStringLiteral("1.2.") << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+        QTest::newRow("doubled gives empty") << QStringLiteral("1..3") << QStringList{QStringLiteral("1"), QString(), QStringLiteral("3")};
+        QTest::newRow("leading gives empty") << QStringLiteral(".1") << QStringList{QString(), QStringLiteral("1")};
+        QTest::newRow("lone separator") << QStringLiteral(".") << QStringList{QString()};
+        QTest::newRow("untrimmed") << QStringLiteral(" a . b") << QStringList{QStringLiteral(" a "), QStringLiteral(" b")};
+    }
+    void splitText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, items);
+        QCOMPARE(SplitText(text, QLatin1Char('.')), items);
+    }
+
+    void characterClasses()
+    {
+        QVERIFY(IsNumeric(QString()));
+        QVERIFY(IsNumeric(QStringLiteral("0123456789")));
+        QVERIFY(!IsNumeric(QStringLiteral("12a")));
+        QVERIFY(!IsNumeric(QStringLiteral("-1")));
+        QVERIFY(!IsNumeric(QStringLiteral("١٢"))); // Arabic-Indic digits are not 0..9
+        QVERIFY(IsHex(QString()));
+        QVERIFY(IsHex(QStringLiteral("09afAF")));
+        QVERIFY(!IsHex(QStringLiteral("0g")));
+        QVERIFY(!IsHex(QStringLiteral("G")));
+    }
+
+    void isValidIp_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << QStringLiteral("192.168.1.10") << true;
+        QTest::newRow("values not bounded") << QStringLiteral("999.999.999.999") << true;
+        QTest::newRow("trailing dot") << QStringLiteral("1.2.3.4.") << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("three parts") << QStringLiteral("1.2.3") << false;
+        QTest::newRow("five parts") << QStringLiteral("1.2.3.4.5") << false;
+        QTest::newRow("empty part") << QStringLiteral("1..3.4") << false;
+        QTest::newRow("leading dot") << QStringLiteral(".1.2.3") << false;
+        QTest::newRow("four digits") << QStringLiteral("1.2.3.1000") << false;
+        QTest::newRow("letter") << QStringLiteral("1.2.3.a") << false;
+        QTest::newRow("two trailing dots") << QStringLiteral("1.2.3.4..") << false;
+    }
+    void isValidIp()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidIp(text), valid);
+    }
+
+    // One row per code and per rule that decides between codes; each row
+    // changes the passing defaults.
+    void validate_data()
+    {
+        QTest::addColumn<TTweak>("tweak");
+        QTest::addColumn<uint>("code");
+        const auto set = [](QString TFieldValues::*field, const QString &text) {
+            return TTweak([=](TFieldValues &v) { v.*field = text; });
+        };
+        const auto md5 = [](const QString &text) {
+            return TTweak([=](TFieldValues &v) { v.CheckMD5 = true; v.EditVorlPassword = text; });
+        };
+        QTest::newRow("defaults pass") << TTweak([](TFieldValues &) {}) << 0u;
+        QTest::newRow("all empty pass") << TTweak([](TFieldValues &v) { v = TFieldValues(); v.CheckWep = true; }) << 0u;
+
+        QTest::newRow("md5 empty passes") << md5(QString()) << 0u;
+        QTest::newRow("md5 32 hex passes") << md5(Hex32) << 0u;
+        QTest::newRow("md5 31 -> 20215") << md5(Hex32.left(31)) << 20215u;
+        QTest::newRow("md5 33 -> 20215") << md5(Hex32 + QLatin1Char('0')) << 20215u;
+        QTest::newRow("md5 non-hex -> 20216") << md5(Hex32.left(31) + QLatin1Char('g')) << 20216u;
+        QTest::newRow("plain password not judged") << set(&TFieldValues::EditVorlPassword, QStringLiteral("x")) << 0u;
+
+        QTest::newRow("port 65535") << set(&TFieldValues::EditServerPort, QStringLiteral("65535")) << 0u;
+        QTest::newRow("port 65536 -> 20217") << set(&TFieldValues::EditServerPort, QStringLiteral("65536")) << 20217u;
+        QTest::newRow("port 0") << set(&TFieldValues::EditServerPort, QStringLiteral("0")) << 0u;
+        QTest::newRow("port empty") << set(&TFieldValues::EditServerPort, QString()) << 0u;
+        QTest::newRow("port leading zeros") << set(&TFieldValues::EditServerPort, QStringLiteral("0065535")) << 0u;
+        QTest::newRow("port 70000 -> 20217") << set(&TFieldValues::EditServerPort, QStringLiteral("70000")) << 20217u;
+        QTest::newRow("port too long for any integer -> 20217")
+            << set(&TFieldValues::EditServerPort, QStringLiteral("99999999999999999999999")) << 20217u;
+        QTest::newRow("port 4 chars never judged") << set(&TFieldValues::EditServerPort, QStringLiteral("1a2b")) << 0u;
+        QTest::newRow("time-out 65536 -> 20231") << set(&TFieldValues::EditTimeOut, QStringLiteral("65536")) << 20231u;
+        QTest::newRow("port before time-out") << TTweak([](TFieldValues &v) {
+            v.EditServerPort = v.EditTimeOut = QStringLiteral("99999");
+        }) << 20217u;
+        QTest::newRow("md5 before port") << TTweak([](TFieldValues &v) {
+            v.CheckMD5 = true;
+            v.EditVorlPassword = QStringLiteral("abc");
+            v.EditServerPort = QStringLiteral("99999");
+        }) << 20215u;
+
+        QTest::newRow("server 1.2.3 -> 20218") << set(&TFieldValues::EditServerIp, QStringLiteral("1.2.3")) << 20218u;
+        QTest::newRow("server empty") << set(&TFieldValues::EditServerIp, QString()) << 0u;
+        QTest::newRow("time-out before server") << TTweak([](TFieldValues &v) {
+            v.EditTimeOut = QStringLiteral("99999");
+            v.EditServerIp = QStringLiteral("1");
+        }) << 20231u;
+        QTest::newRow("local 1.2 -> 20219") << set(&TFieldValues::EditLocalIp, QStringLiteral("1.2")) << 20219u;
+        QTest::newRow("dns -> 20220") << set(&TFieldValues::EditDNS, QStringLiteral("1.2")) << 20220u;
+        QTest::newRow("gateway -> 20221") << set(&TFieldValues::EditGateway, QStringLiteral("1.2")) << 20221u;
+        QTest::newRow("mask -> 20222") << set(&TFieldValues::EditSubnetMask, QStringLiteral("1.2")) << 20222u;
+        QTest::newRow("gateway before mask") << TTweak([](TFieldValues &v) {
+            v.EditGateway = v.EditSubnetMask = QStringLiteral("x");
+        }) << 20221u;
+        QTest::newRow("server before local") << TTweak([](TFieldValues &v) {
+            v.EditServerIp = v.EditLocalIp = QStringLiteral("x");
+        }) << 20218u;
+        QTest::newRow("dhcp skips the four addresses") << TTweak([](TFieldValues &v) {
+            v.CheckDHCP = true;
+            v.EditLocalIp = v.EditDNS = v.EditGateway = v.EditSubnetMask = QStringLiteral("1.2");
+        }) << 0u;
+        QTest::newRow("dhcp does not skip the server") << TTweak([](TFieldValues &v) {
+            v.CheckDHCP = true;
+            v.EditServerIp = QStringLiteral("1.2");
+        }) << 20218u;
+
+        QTest::newRow("wep off skips keys") << TTweak([](TFieldValues &v) { v.EditWepKey[0] = QStringLiteral("1234567"); }) << 0u;
+        QTest::newRow("64 key1 7 -> 20223") << Wep(0, 1, QStringLiteral("1234567"), false) << 20223u;
+        QTest::newRow("64 key1 5 ascii") << Wep(0, 1, QStringLiteral("ab#d!"), false) << 0u;
+        QTest::newRow("64 key1 hexa 10") << Wep(0, 1, QStringLiteral("0123456789"), true) << 0u;
+        QTest::newRow("64 key1 hexa 5 -> 20223") << Wep(0, 1, QStringLiteral("01234"), true) << 20223u;
+        QTest::newRow("64 key1 hexa x -> 20224") << Wep(0, 1, QStringLiteral("012345678x"), true) << 20224u;
+        QTest::newRow("128 key2 hexa 26 bad -> 20226") << Wep(1, 2, QStringLiteral("0123456789abcdef012345678z"), true) << 20226u;
+        QTest::newRow("128 key2 hexa 25 bad -> 20225 (length first)")
+            << Wep(1, 2, QStringLiteral("0123456789abcdef01234567z"), true) << 20225u;
+        QTest::newRow("128 key3 ascii 5 -> 20227") << Wep(1, 3, QStringLiteral("abcde"), false) << 20227u;
+        QTest::newRow("128 key3 hexa -> 20228") << Wep(1, 3, QStringLiteral("0123456789abcdef012345678-"), true) << 20228u;
+        QTest::newRow("64 key4 ascii 13 -> 20229") << Wep(0, 4, QStringLiteral("abcdefghijklm"), false) << 20229u;
+        QTest::newRow("64 key4 hexa -> 20230") << Wep(0, 4, QStringLiteral("ABCDEF012G"), true) << 20230u;
+        QTest::newRow("no key length selected is 13") << Wep(-1, 1, QStringLiteral("abcdefghijklm"), false) << 0u;
+        QTest::newRow("key1 before key2") << TTweak([](TFieldValues &v) {
+            Wep(0, 2, QStringLiteral("x"), false)(v);
+            v.EditWepKey[0] = QStringLiteral("y");
+        }) << 20223u;
+        QTest::newRow("address before keys") << TTweak([](TFieldValues &v) {
+            Wep(0, 1, QStringLiteral("x"), false)(v);
+            v.EditSubnetMask = QStringLiteral("1");
+        }) << 20222u;
+    }
+    void validate()
+    {
+        QFETCH(TTweak, tweak);
+        QFETCH(uint, code);
+        TFieldValues values = Defaults();
+        tweak(values);
+        QCOMPARE(uint(ValidateFieldValues(values)), code);
+    }
+
+    void notANumberIsAConversionError_data()
+    {
+        QTest::addColumn<bool>("port");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("port letters") << true << QStringLiteral("12a45");
+        QTest::newRow("time-out blank") << false << QStringLiteral("1 345");
+        QTest::newRow("port lone sign") << true << QStringLiteral("+----");
+    }
+    void notANumberIsAConversionError()
+    {
+        QFETCH(bool, port);
+        QFETCH(QString, text);
+        TFieldValues values = Defaults();
+        (port ? values.EditServerPort : values.EditTimeOut) = text;
+        TMessageRecorder recorder;
+        try {
+            ValidateFields(values);
+            QFAIL("no conversion error");
+        } catch (const TConversionError &error) {
+            QCOMPARE(error.Message(), QStringLiteral("'") + text + QStringLiteral("' n'est pas une valeur entière correcte"));
+        }
+        QVERIFY(recorder.Messages.isEmpty());
+    }
+
+    // The first faulty field is shown, then logged with the same text;
+    // a passing form shows and logs nothing.
+    void validateFieldsShowsThenLogs()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        SetAppDir(dir.path() + QLatin1Char('/'));
+        LogMode = true;
+        TMessageRecorder recorder;
+
+        TFieldValues values = Defaults();
+        QVERIFY(ValidateFields(values));
+        QVERIFY(recorder.Messages.isEmpty());
+        QVERIFY(!QFile::exists(LogFilePath(QDateTime::currentDateTime())));
+
+        values.EditGateway = QStringLiteral("10.0.0");
+        values.EditSubnetMask = QStringLiteral("255");
+        QVERIFY(!ValidateFields(values));
+        LogMode = false;
+        QCOMPARE(recorder.Messages, QStringList{QStringLiteral("L'IP de la passerelle est incorrecte")});
+        QFile log(LogFilePath(QDateTime::currentDateTime()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray content = log.readAll();
+        QVERIFY2(content.endsWith(" - L'IP de la passerelle est incorrecte\r\n"), content.constData());
+        QCOMPARE(content.count('\n'), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFieldValidation)
+#include "tst_field_validation.moc"

@@ -4,9 +4,15 @@
 #include "cli.h"
 
 #include "com_cipher.h"
+#include "config_document.h"
 #include "connect_scan.h"
+#include "conversion_error.h"
 #include "error.h"
+#include "field_validation.h"
 #include "file_commands.h"
+#include "image_format.h"
+#include "image_reader.h"
+#include "image_writer.h"
 #include "log.h"
 #include "message_box.h"
 #include "port_search.h"
@@ -139,7 +145,107 @@ int RunInfos(const QStringList &arguments)
     return CliExit::Ok;
 }
 
+// The reader gives every WEP key both forms; Hexa carries the same bytes and
+// wins when the document is shown, so an Ascii form that an XML file cannot
+// hold (control bytes) is left out rather than making the file unsavable.
+void DropUnsavableAsciiKeys(const TXMLConfigType &root)
+{
+    const TXMLWEP_MenuType wep = root.Config_Wifi().Security().WEP_Menu();
+    for (int number = 1; number <= 4; ++number) {
+        const TXMLWep_KeyType key = wep.Wep_Key(number);
+        if (key.Hexa().isEmpty())
+            continue;
+        for (QChar c : key.Ascii()) {
+            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
+                key.SetAscii(QString());
+                break;
+            }
+        }
+    }
+}
+
+int RunGetConfig(const QStringList &arguments)
+{
+    TScannerArguments parsed;
+    if (!ParseArguments(arguments, 1, parsed)) {
+        CliError(QStringLiteral("usage : get-config --port PORT [--cradle] OUT.xml"));
+        return CliExit::BadUsage;
+    }
+    TScannerSession session;
+    if (!session.Connect(parsed))
+        return CliExit::Failed;
+    QStringList lines;
+    if (!session.ReadInfos(lines))
+        return Report(ErrorCodes::GetConfig);
+
+    WriteLog(QStringLiteral("Get Config..."));
+    QByteArray image;
+    GetFile(QLatin1String(FileName::Config), image, Command::GetConfig, nullptr, session.Driver);
+    if (image.isEmpty())
+        return Report(ErrorCodes::GetConfig);
+
+    const TImageReadResult result = ReadConfigImage(image, session.Values);
+    // The reader has shown and logged what was wrong; a document read from a
+    // faulty image is mostly defaults and is not written out as the
+    // scanner's configuration.
+    if (!result.Root || result.Status != TImageReadStatus::Ok)
+        return CliExit::Failed;
+    DropUnsavableAsciiKeys(*result.Root);
+    QString error;
+    if (!SaveConfigDocument(*result.Root, parsed.Files.at(0), &error)) {
+        ShowMessage(error);
+        return CliExit::Failed;
+    }
+    return CliExit::Ok;
+}
+
+int RunLoadConfig(const QStringList &arguments)
+{
+    TScannerArguments parsed;
+    if (!ParseArguments(arguments, 1, parsed)) {
+        CliError(QStringLiteral("usage : load-config --port PORT [--cradle] IN.xml"));
+        return CliExit::BadUsage;
+    }
+    // An unreadable file is bad input: refused before the scanner is
+    // disturbed.
+    QString error;
+    const std::optional<TXMLConfigType> root = LoadConfigDocument(parsed.Files.at(0), &error);
+    if (!root) {
+        ShowMessage(error);
+        return CliExit::BadUsage;
+    }
+
+    TScannerSession session;
+    if (!session.Connect(parsed))
+        return CliExit::Failed;
+    QStringList lines;
+    if (!session.ReadInfos(lines))
+        return Report(ErrorCodes::GetConfig);
+
+    try {
+        // Shows and logs the faulty field, as the window does.
+        if (!ValidateFields(FieldValuesFromDocument(*root)))
+            return CliExit::Failed;
+    } catch (const TConversionError &conversion) {
+        ShowMessage(conversion.Message());
+        return CliExit::Failed;
+    }
+    const TImageWriteResult image = WriteConfigImage(*root, session.Values);
+    if (!image.Ok()) {
+        ShowMessage(image.ErrorText);
+        WriteLog(image.ErrorText);
+        return CliExit::Failed;
+    }
+
+    WriteLog(QStringLiteral("Load Config..."));
+    if (!PutFile(QLatin1String(FileName::Config), image.Image, Command::LoadConfig, nullptr, session.Driver))
+        return Report(ErrorCodes::LoadConfig);
+    return CliExit::Ok;
+}
+
 const TCliRegistrar kPorts({"ports", "ports", RunPorts});
 const TCliRegistrar kInfos({"infos", "infos --port PORT [--cradle]", RunInfos});
+const TCliRegistrar kGetConfig({"get-config", "get-config --port PORT [--cradle] OUT.xml", RunGetConfig});
+const TCliRegistrar kLoadConfig({"load-config", "load-config --port PORT [--cradle] IN.xml", RunLoadConfig});
 
 } // namespace

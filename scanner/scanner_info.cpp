@@ -68,19 +68,16 @@ QStringList ParseInfoText(const QString &text, TScannerValues &values)
         const QString &value = parts.at(1);
         lines.append(InfoLabel(key) + QLatin1Char('\t') + value);
         if (key == QLatin1String("kn")) {
-            values.KernelCode = value.left(2);
+            values.KernelCode = ParseKernelCode(value);
         } else if (key == QLatin1String("dv")) {
             if (!value.isEmpty())
                 values.DeviceFlag = !value.startsWith(QLatin1Char('0'));
         } else if (key == QLatin1String("sv")) {
-            QStringList version = Split(value, QLatin1Char('.'));
-            if (version.size() >= 3) {
-                QString build = version.at(2);
-                build = build.left(build.indexOf(QLatin1Char('d')) < 0 ? build.size() : build.indexOf(QLatin1Char('d')));
-                build = build.left(build.indexOf(QLatin1Char('_')) < 0 ? build.size() : build.indexOf(QLatin1Char('_')));
-                version[2] = build;
+            // Without major, minor and build the image codec cannot choose
+            // a format: keep what the last usable block said.
+            const QStringList version = ParseAppVersion(value);
+            if (version.size() >= 3)
                 values.AppVersion = version;
-            }
         }
     }
     return lines;

@@ -1,0 +1,218 @@
+// orvandel-cli's scanner commands against the simulator over real
+// pseudo-terminals, as a user would run them.
+
+#include "config_document.h"
+#include "sim_process.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct TRun
+{
+    int Exit = -1;
+    QString Out;
+    QString Err;
+};
+
+TRun RunCli(const QStringList &arguments)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(ORVANDEL_CLI_PATH), arguments);
+    TRun run;
+    if (!cli.waitForFinished(120000)) {
+        cli.kill();
+        cli.waitForFinished(30000);
+        return run;
+    }
+    run.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.Out = QString::fromUtf8(cli.readAllStandardOutput());
+    run.Err = QString::fromUtf8(cli.readAllStandardError());
+    return run;
+}
+
+// A configuration that passes the field checks, with a few values that are
+// not the defaults so that a round trip shows they travelled.
+QString WriteConfig(const QTemporaryDir &dir, const QString &name, const QString &serverIp)
+{
+    const TXMLConfigType root = NewDefaultConfigDocument();
+    root.Config_Vorlenta().SetServer_Address(serverIp);
+    root.Config_Vorlenta().SetServer_Port(8443);
+    root.Config_Vorlenta().SetLogin(QStringLiteral("orga-été"));
+    const QString path = dir.filePath(name);
+    return SaveConfigDocument(root, path) ? path : QString();
+}
+
+QString Text(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+} // namespace
+
+class TestScannerCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void infos_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QStringList>("cliArguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+
+        QString longInfo = QStringLiteral("se=123&na=Zoé");
+        for (int i = 0; i < 40; ++i)
+            longInfo += QStringLiteral("&k%1=value%1").arg(i);
+        const QStringList none;
+
+        QTest::newRow("default block") << none << none << 0
+                                       << "Agent\t12\nSerial\tA8400-0731-2207\nKernel\t84A1\nDevice\t1\nEmbarqué\t6.3.0d_x\n"
+                                       << QString();
+        QTest::newRow("many 64-byte blocks") << QStringList{"--info", longInfo, "--block-size", "64"} << none << 0
+                                             << "Serial\t123\nNom/Prénom\tZoé\nk0\tvalue0\n" << QString();
+        QTest::newRow("through the cradle") << QStringList{"--cradle"} << QStringList{"--cradle"} << 0
+                                            << "Agent\t12\nSerial\tA8400-0731-2207\n" << QString();
+        QTest::newRow("no cradle answers") << none << QStringList{"--cradle"} << 1 << QString()
+                                           << "Erreur lors de la configuration du port COM\n"
+                                              "orvandel-cli: La douchette n'a pas pu se connecter";
+        QTest::newRow("corrupt-byte") << QStringList{"--fault", "corrupt-byte"} << none << 1 << QString()
+                                      << "Erreur lors de la récupération de la config";
+        QTest::newRow("wrong-sequence") << QStringList{"--fault", "wrong-sequence", "--info", longInfo, "--block-size",
+                                                       "64"}
+                                        << none << 1 << QString() << "Erreur lors de la récupération de la config";
+        QTest::newRow("version-byte=2") << QStringList{"--fault", "version-byte=2"} << none << 1 << QString()
+                                        << "Erreur lors de la récupération de la config";
+        QTest::newRow("silence after the handshake") << QStringList{"--fault", "silence-after=8"} << none << 1 << QString()
+                                                     << "Erreur lors de la récupération de la config";
+        QTest::newRow("handshake cut short") << QStringList{"--fault", "silence-after=3"} << none << 1 << QString()
+                                             << "Erreur lors de la connexion avec la douchette\n"
+                                                "orvandel-cli: La douchette n'a pas pu se connecter";
+    }
+    void infos()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QStringList, cliArguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+
+        TSimProcess sim;
+        QVERIFY(sim.Start(simArguments));
+        const TRun run = RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments);
+        QVERIFY2(run.Exit == exitCode, qPrintable(run.Err));
+        QVERIFY2(run.Out.startsWith(out), qPrintable(run.Out));
+        QVERIFY2(run.Err.contains(err), qPrintable(run.Err));
+        if (exitCode != 0)
+            QVERIFY(run.Out.isEmpty());
+    }
+
+    void badUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("infos without port") << QStringList{"infos"} << 2;
+        QTest::newRow("unknown option") << QStringList{"infos", "--port", "/dev/null", "--fast"} << 2;
+        QTest::newRow("get-config without file") << QStringList{"get-config", "--port", "/dev/null"} << 2;
+        QTest::newRow("load-config, missing file") << QStringList{"load-config", "--port", "/dev/null", "/nonexistent.xml"}
+                                                   << 2;
+        QTest::newRow("ports with an argument") << QStringList{"ports", "x"} << 2;
+    }
+    void badUsage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QCOMPARE(RunCli(arguments).Exit, exitCode);
+    }
+
+    void absentPort()
+    {
+        const TRun run = RunCli({"infos", "--port", "/dev/orvandel-no-such-port"});
+        QCOMPARE(run.Exit, 1);
+        QVERIFY2(run.Err.contains(QStringLiteral("Erreur lors de l'ouverture du port COM")), qPrintable(run.Err));
+    }
+
+    // Load Config then Get Config: the configuration comes back as sent,
+    // in one or many blocks each way.
+    void loadThenGet_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::newRow("1024-byte blocks") << QStringList{};
+        QTest::newRow("64-byte blocks, cradle") << QStringList{"--block-size", "64", "--cradle"};
+    }
+    void loadThenGet()
+    {
+        QFETCH(QStringList, simArguments);
+        QTemporaryDir dir;
+        const QString in = WriteConfig(dir, QStringLiteral("in.xml"), QStringLiteral("10.1.2.3"));
+        QVERIFY(!in.isEmpty());
+        const QString image = dir.filePath(QStringLiteral("image.bin"));
+        TSimProcess sim;
+        QVERIFY(sim.Start(simArguments + QStringList{"--save", image}));
+        const QStringList cradle = simArguments.contains("--cradle") ? QStringList{"--cradle"} : QStringList{};
+
+        TRun run = RunCli(QStringList{"load-config", "--port", sim.Path} + cradle + QStringList{in});
+        QVERIFY2(run.Exit == 0, qPrintable(run.Err));
+        QVERIFY(QFile::exists(image));
+
+        const QString out = dir.filePath(QStringLiteral("out.xml"));
+        run = RunCli(QStringList{"get-config", "--port", sim.Path} + cradle + QStringList{out});
+        QVERIFY2(run.Exit == 0, qPrintable(run.Err));
+        const auto back = LoadConfigDocument(out);
+        QVERIFY(back);
+        QCOMPARE(back->Config_Vorlenta().Server_Address(), QStringLiteral("10.1.2.3"));
+        QCOMPARE(back->Config_Vorlenta().Server_Port(), 8443);
+        QCOMPARE(back->Config_Vorlenta().Login(), QStringLiteral("orga-été"));
+    }
+
+    void transferFailures_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("err");
+
+        QTest::newRow("load: drop-ack") << QStringList{"--fault", "drop-ack"} << "load-config"
+                                        << "Erreur lors du téléchargement de la config";
+        QTest::newRow("get: nothing stored") << QStringList{} << "get-config"
+                                             << "Erreur lors de la récupération de la config";
+        QTest::newRow("get: wrong-sequence") << QStringList{"--fault", "wrong-sequence", "--block-size", "64"}
+                                             << "get-config" << "Erreur lors de la récupération de la config";
+        QTest::newRow("get: image with a bad digest") << QStringList{"--config", "BROKEN"} << "get-config"
+                                                      << "MD5 incorrect";
+        QTest::newRow("load: invalid field") << QStringList{} << "load-config:bad-ip"
+                                             << "L'IP du serveur est incorrecte";
+    }
+    void transferFailures()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QString, command);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        const QString broken = dir.filePath(QStringLiteral("broken.bin"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(200, 'x'));
+        file.close();
+        simArguments.replaceInStrings(QStringLiteral("BROKEN"), broken);
+        const QString in = WriteConfig(dir, QStringLiteral("in.xml"),
+                                       command.endsWith(QLatin1String("bad-ip")) ? QStringLiteral("10.1.2")
+                                                                                 : QStringLiteral("10.1.2.3"));
+        const QString out = dir.filePath(QStringLiteral("out.xml"));
+
+        TSimProcess sim;
+        QVERIFY(sim.Start(simArguments));
+        const bool load = command.startsWith(QLatin1String("load-config"));
+        const TRun run = RunCli({load ? "load-config" : "get-config", "--port", sim.Path, load ? in : out});
+        QCOMPARE(run.Exit, 1);
+        QVERIFY2(run.Err.contains(err), qPrintable(run.Err));
+        QVERIFY(!QFile::exists(out)); // nothing half-written
+        if (load)
+            QVERIFY(!Text(in).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScannerCli)
+#include "tst_scanner_cli.moc"

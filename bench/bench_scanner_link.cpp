@@ -1,0 +1,198 @@
+// The scanner link's speed and cost:
+//  1. Load Config and Get Config of a full-size image (1057 bytes) against
+//     the simulator paced as a 115200 bit/s line: wall time against the time
+//     the bytes exchanged need on that line (10 bits a byte).
+//  2. CPU time used by a 10-second connect attempt that nobody answers.
+
+#include "com_cipher.h"
+#include "connect_scan.h"
+#include "file_commands.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kBaud = 115200;
+constexpr int kImageSize = 1057;
+constexpr int kRounds = 5;
+
+qint64 g_read = 0;
+qint64 g_written = 0;
+
+// The system port, counting the bytes that cross it.
+class TCountingPort final : public TSerialPort
+{
+public:
+    TCountingPort() : m_port(CreateSystemSerialPort()) {}
+    bool Open(const QString &name) override { return m_port->Open(name); }
+    bool IsOpen() const override { return m_port->IsOpen(); }
+    bool SetupQueues(std::uint32_t i, std::uint32_t o) override { return m_port->SetupQueues(i, o); }
+    bool GetLineSettings(TLineSettings &s) override { return m_port->GetLineSettings(s); }
+    bool SetLineSettings(const TLineSettings &s) override { return m_port->SetLineSettings(s); }
+    bool GetTimeouts(TPortTimeouts &t) override { return m_port->GetTimeouts(t); }
+    bool SetTimeouts(const TPortTimeouts &t) override { return m_port->SetTimeouts(t); }
+    bool ClearError(std::uint32_t &f, std::uint32_t &q) override { return m_port->ClearError(f, q); }
+    bool ReadByte(char &byte, bool &got) override
+    {
+        const bool ok = m_port->ReadByte(byte, got);
+        g_read += got ? 1 : 0;
+        return ok;
+    }
+    bool Write(const QByteArray &bytes, qint64 &written) override
+    {
+        const bool ok = m_port->Write(bytes, written);
+        g_written += written;
+        return ok;
+    }
+    bool Purge() override { return m_port->Purge(); }
+    bool Close() override { return m_port->Close(); }
+    bool WaitReadable(int ms) override { return m_port->WaitReadable(ms); }
+
+private:
+    std::unique_ptr<TSerialPort> m_port;
+};
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct TSample
+{
+    double Wall;
+    qint64 Bytes;
+    double Ratio;
+};
+
+void Print(const char *name, std::vector<TSample> samples)
+{
+    std::sort(samples.begin(), samples.end(), [](const TSample &a, const TSample &b) { return a.Ratio < b.Ratio; });
+    const TSample &median = samples.at(samples.size() / 2);
+    std::printf("%-12s %zu rounds: median wall %.1f ms for %lld bytes (line time %.1f ms): ratio %.3f "
+                "(best %.3f, worst %.3f)\n",
+                name, samples.size(), median.Wall * 1000, static_cast<long long>(median.Bytes),
+                median.Bytes * 10.0 / kBaud * 1000, median.Ratio, samples.front().Ratio, samples.back().Ratio);
+}
+
+int TransferBench()
+{
+    QProcess sim;
+    sim.start(QStringLiteral(ORVANDEL_SCANNER_SIM), {"--baud", QString::number(kBaud)});
+    if (!sim.waitForStarted(30000) || !sim.waitForReadyRead(30000)) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return 1;
+    }
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    TComCipher80XX driver([] { return std::make_unique<TCountingPort>(); }, SystemTickCount,
+                          [] { QCoreApplication::processEvents(); });
+    driver.SetPortName(path);
+    bool connected = driver.Open();
+    for (int attempt = 0; connected && attempt < 50 && !driver.Connect(); ++attempt) {
+    }
+    if (!connected || !driver.IsProtocolSupported()) {
+        std::fprintf(stderr, "no link to the simulator\n");
+        return 1;
+    }
+
+    QByteArray image(kImageSize, '\0');
+    for (int i = 0; i < kImageSize; ++i)
+        image[i] = char((i * 31 + 7) & 0xFF);
+
+    std::vector<TSample> loads, gets;
+    for (int round = 0; round < kRounds; ++round) {
+        g_read = g_written = 0;
+        QElapsedTimer timer;
+        timer.start();
+        const bool put = PutFile(QStringLiteral("TempCfg"), image, Command::LoadConfig, nullptr, driver);
+        double wall = timer.nsecsElapsed() / 1e9;
+        if (!put) {
+            std::fprintf(stderr, "Load Config failed\n");
+            return 1;
+        }
+        qint64 bytes = g_read + g_written;
+        loads.push_back({wall, bytes, wall / (bytes * 10.0 / kBaud)});
+
+        g_read = g_written = 0;
+        timer.restart();
+        QByteArray back;
+        GetFile(QStringLiteral("TempCfg"), back, Command::GetConfig, nullptr, driver);
+        wall = timer.nsecsElapsed() / 1e9;
+        if (back != image) {
+            std::fprintf(stderr, "Get Config failed\n");
+            return 1;
+        }
+        bytes = g_read + g_written;
+        gets.push_back({wall, bytes, wall / (bytes * 10.0 / kBaud)});
+    }
+    EndLink(driver);
+    driver.Close();
+    sim.terminate();
+    sim.waitForFinished(30000);
+
+    std::printf("Full-size image (%d bytes), simulator paced at %u bit/s, 1024-byte blocks\n", kImageSize, kBaud);
+    Print("Load Config", loads);
+    Print("Get Config", gets);
+    return 0;
+}
+
+int IdleConnectBench()
+{
+    // A line nobody answers: a pseudo-terminal whose other end stays silent.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    const QString path = QString::fromLocal8Bit(ptsname(master));
+    const int keep = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios tio{};
+    tcgetattr(keep, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(keep, TCSANOW, &tio);
+
+    TComCipher80XX driver(CreateSystemSerialPort, SystemTickCount, [] { QCoreApplication::processEvents(); });
+    TConnectScanHooks hooks;
+    hooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    hooks.Sleep = [] { QThread::msleep(1); };
+    const double cpuStart = CpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    const bool connected = ConnectScan(driver, {path}, 0, false, false, hooks);
+    const double wall = timer.nsecsElapsed() / 1e9;
+    const double cpu = CpuSeconds() - cpuStart;
+    driver.Close();
+    ::close(keep);
+    ::close(master);
+    if (connected) {
+        std::fprintf(stderr, "something answered\n");
+        return 1;
+    }
+    std::printf("Connect attempt, no answer: %.2f s wall, %.3f s CPU (%.2f %% of one core)\n", wall, cpu,
+                100.0 * cpu / wall);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int transfer = TransferBench();
+    const int idle = IdleConnectBench();
+    return transfer != 0 ? transfer : idle;
+}

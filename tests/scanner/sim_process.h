@@ -26,6 +26,14 @@ public:
         return Path.startsWith(QLatin1Char('/'));
     }
 
+    // Stops the simulator; true when it ended by itself on the signal, with
+    // no error (a sanitizer report would end it otherwise).
+    bool StopCleanly()
+    {
+        Stop();
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
     // What the simulator reported on standard error, after Stop.
     QString Errors() const { return m_errors; }
 

@@ -166,6 +166,7 @@ private slots:
         QCOMPARE(back->Config_Vorlenta().Server_Address(), QStringLiteral("10.1.2.3"));
         QCOMPARE(back->Config_Vorlenta().Server_Port(), 8443);
         QCOMPARE(back->Config_Vorlenta().Login(), QStringLiteral("orga-été"));
+        QVERIFY(sim.StopCleanly());
     }
 
     void transferFailures_data()

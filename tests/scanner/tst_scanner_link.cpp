@@ -87,6 +87,8 @@ private slots:
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), image);
+        QVERIFY(sim.StopCleanly());
+        QVERIFY(sim.Errors().contains(QStringLiteral("TempCfg reçu (%1 octets)").arg(size)));
     }
 
     // A link ended with command 4 can be opened again, as the next run of
@@ -148,6 +150,7 @@ private slots:
         QCOMPARE(PutFile(QStringLiteral("TempCfg"), Pattern(2500), Command::LoadConfig, nullptr, driver), putOk);
         EndLink(driver);
         driver.Close();
+        QVERIFY(sim.StopCleanly());
     }
 };
 

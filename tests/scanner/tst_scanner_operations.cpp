@@ -60,6 +60,34 @@ private slots:
         QCOMPARE(values.AppVersion, version);
     }
 
+    void handshakeSettings_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("usedRequest");
+        QTest::addColumn<QByteArray>("usedAnswer");
+        QTest::newRow("defaults") << QByteArray() << QByteArray() << QByteArray("CFG-HELO") << QByteArray("CFG-OK!");
+        QTest::newRow("overridden") << QByteArray("VRL-HI:)") << QByteArray("VRL-OK ") << QByteArray("VRL-HI:)")
+                                    << QByteArray("VRL-OK ");
+        QTest::newRow("wrong lengths ignored") << QByteArray("HELLO") << QByteArray("CFG-OK!!") << QByteArray("CFG-HELO")
+                                               << QByteArray("CFG-OK!");
+        QTest::newRow("unprintable ignored") << QByteArray("CFG-HEL\x01") << QByteArray("CFG-OK\xE9")
+                                             << QByteArray("CFG-HELO") << QByteArray("CFG-OK!");
+    }
+    void handshakeSettings()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, usedRequest);
+        QFETCH(QByteArray, usedAnswer);
+        qputenv("ORVANDEL_HANDSHAKE_REQUEST", request);
+        qputenv("ORVANDEL_HANDSHAKE_ANSWER", answer);
+        QCOMPARE(HandshakeRequest(), usedRequest);
+        QCOMPARE(HandshakeAnswer(), usedAnswer);
+        qunsetenv("ORVANDEL_HANDSHAKE_REQUEST");
+        qunsetenv("ORVANDEL_HANDSHAKE_ANSWER");
+    }
+
     void getInfosOverTheLink()
     {
         TLogCapture log;

@@ -107,5 +107,10 @@ std::unique_ptr<TSerialPort> CreateSystemSerialPort();
 // the serial devices present under /dev elsewhere.
 QStringList SerialPortCandidates();
 
+// POSIX: the serial device names among deviceNames (ttyS, ttyUSB, ttyACM,
+// rfcomm followed by a number), family by family in that order, numbers in
+// natural order ("ttyS2" before "ttyS10").
+QStringList NaturalPortOrder(const QStringList &deviceNames);
+
 // Millisecond tick counter (32 bits, wraps after about 49.7 days).
 std::uint32_t SystemTickCount();

@@ -302,31 +302,19 @@ public:
 
 private:
     // A device without modem lines (a pseudo-terminal) refuses these with
-    // ENOTTY or EINVAL; the change is skipped so the rest of the set-up runs.
+    // ENOTTY; the change is skipped so the rest of the set-up runs. Any
+    // other error is a refusal of the line settings.
     bool SetModemLine(int line, bool on)
     {
         if (ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0)
             return true;
-        return errno == ENOTTY || errno == EINVAL;
+        return errno == ENOTTY;
     }
 
     int m_fd = -1;
     bool m_dtr = true;
     bool m_rts = true;
     TPortTimeouts m_timeouts;
-};
-
-// "ttyUSB10" sorts after "ttyUSB9": family first (in the order below), then
-// the number.
-struct TDeviceKey
-{
-    int Family;
-    qint64 Number;
-    QString Name;
-    bool operator<(const TDeviceKey &o) const
-    {
-        return std::tie(Family, Number, Name) < std::tie(o.Family, o.Number, o.Name);
-    }
 };
 
 } // namespace
@@ -336,25 +324,49 @@ std::unique_ptr<TSerialPort> CreateSystemSerialPort()
     return std::make_unique<TPosixSerialPort>();
 }
 
-QStringList SerialPortCandidates()
+QStringList NaturalPortOrder(const QStringList &deviceNames)
 {
     static const char *const kFamilies[] = {"ttyS", "ttyUSB", "ttyACM", "rfcomm"};
-    const QDir dev(QStringLiteral("/dev"));
-    std::vector<TDeviceKey> keys;
-    for (int family = 0; family < 4; ++family) {
-        const QString prefix = QLatin1String(kFamilies[family]);
-        const QStringList names = dev.entryList({prefix + QLatin1Char('*')}, QDir::System | QDir::Files);
-        for (const QString &name : names) {
+    struct TKey
+    {
+        int Family;
+        qint64 Number;
+        QString Name;
+    };
+    std::vector<TKey> keys;
+    for (const QString &name : deviceNames) {
+        for (int family = 0; family < 4; ++family) {
+            const QLatin1String prefix(kFamilies[family]);
+            if (!name.startsWith(prefix))
+                continue;
             bool numeric = false;
             const qint64 number = name.mid(prefix.size()).toLongLong(&numeric);
-            if (numeric)
+            if (numeric && !name.mid(prefix.size()).startsWith(QLatin1Char('+'))
+                && !name.mid(prefix.size()).startsWith(QLatin1Char('-')))
                 keys.push_back({family, number, name});
+            break;
         }
     }
-    std::sort(keys.begin(), keys.end());
+    // "ttyUSB10" after "ttyUSB9": family first, in the order above, then the
+    // number.
+    std::sort(keys.begin(), keys.end(), [](const TKey &a, const TKey &b) {
+        return std::tie(a.Family, a.Number, a.Name) < std::tie(b.Family, b.Number, b.Name);
+    });
     QStringList result;
-    for (const TDeviceKey &key : keys)
-        result.append(dev.absoluteFilePath(key.Name));
+    for (const TKey &key : keys)
+        result.append(key.Name);
+    return result;
+}
+
+QStringList SerialPortCandidates()
+{
+    const QDir dev(QStringLiteral("/dev"));
+    const QStringList names = dev.entryList({QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"),
+                                             QStringLiteral("ttyACM*"), QStringLiteral("rfcomm*")},
+                                            QDir::System | QDir::Files);
+    QStringList result;
+    for (const QString &name : NaturalPortOrder(names))
+        result.append(dev.absoluteFilePath(name));
     return result;
 }
 

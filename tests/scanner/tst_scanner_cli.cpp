@@ -5,6 +5,7 @@
 #include "sim_process.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -126,6 +127,34 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QCOMPARE(RunCli(arguments).Exit, exitCode);
+    }
+
+    // The simulator linked at a chosen path instead of printing its device.
+    void linkedPath()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("douchette"));
+        QProcess sim;
+        sim.start(QStringLiteral(ORVANDEL_SCANNER_SIM), {"--link", link});
+        QVERIFY(sim.waitForStarted(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 30000);
+        const TRun run = RunCli({"infos", "--port", link});
+        QVERIFY2(run.Exit == 0, qPrintable(run.Err));
+        QVERIFY(run.Out.contains(QStringLiteral("Serial\tA8400-0731-2207\n")));
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(30000));
+        QCOMPARE(sim.exitCode(), 0);
+        QVERIFY(sim.readAllStandardOutput().isEmpty());
+        QVERIFY(!QFileInfo(link).isSymLink()); // removed on the way out
+    }
+
+    void portsListsDevices()
+    {
+        const TRun run = RunCli({"ports"});
+        QCOMPARE(run.Exit, 0);
+        for (const QString &line : run.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QVERIFY2(line.startsWith(QLatin1String("/dev/tty")) || line.startsWith(QLatin1String("/dev/rfcomm")),
+                     qPrintable(line));
     }
 
     void absentPort()

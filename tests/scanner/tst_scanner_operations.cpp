@@ -188,6 +188,16 @@ private slots:
         }
     }
 
+#ifndef Q_OS_WIN
+    void naturalPortOrder()
+    {
+        const QStringList found{"ttyUSB10", "rfcomm0", "ttyS10", "ttyACM0", "ttyS2", "ttyUSB9", "ttyS",
+                                "ttyprintk", "ttyS1x", "tty0", "ttyS0"};
+        QCOMPARE(NaturalPortOrder(found),
+                 (QStringList{"ttyS0", "ttyS2", "ttyS10", "ttyUSB9", "ttyUSB10", "ttyACM0", "rfcomm0"}));
+    }
+#endif
+
     void portSearch()
     {
         TLogCapture log;

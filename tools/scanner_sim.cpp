@@ -166,19 +166,24 @@ int main(int argc, char *argv[])
     for (const QString &fault : parser.values(faultOption)) {
         const QString name = fault.section(QLatin1Char('='), 0, 0);
         const QString value = fault.section(QLatin1Char('='), 1);
-        if (name == QLatin1String("drop-ack"))
+        bool valid = true;
+        if (name == QLatin1String("drop-ack")) {
             options.DropAck = true;
-        else if (name == QLatin1String("corrupt-byte"))
+        } else if (name == QLatin1String("corrupt-byte")) {
             options.CorruptByte = true;
-        else if (name == QLatin1String("wrong-sequence"))
+        } else if (name == QLatin1String("wrong-sequence")) {
             options.WrongSequence = true;
-        else if (name == QLatin1String("silence-after") && (options.SilenceAfter = value.toLongLong(&ok), ok)
-                 && options.SilenceAfter >= 0) {
-        } else if (name == QLatin1String("version-byte") && (options.VersionByte = value.toInt(&ok), ok)
-                   && options.VersionByte >= 0 && options.VersionByte <= 255) {
+        } else if (name == QLatin1String("silence-after")) {
+            options.SilenceAfter = value.toLongLong(&valid);
+            valid = valid && options.SilenceAfter >= 0;
+        } else if (name == QLatin1String("version-byte")) {
+            options.VersionByte = value.toInt(&valid);
+            valid = valid && options.VersionByte >= 0 && options.VersionByte <= 255;
         } else {
-            return Fail(QStringLiteral("défaut inconnu : ") + fault);
+            valid = false;
         }
+        if (!valid)
+            return Fail(QStringLiteral("défaut inconnu : ") + fault);
     }
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -241,6 +241,7 @@ int main(int argc, char *argv[])
         if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
             std::fprintf(stderr, "orvandel-scanner-sim: écriture impossible : %s\n", savePath.toUtf8().constData());
     };
+    terminal.OnDisconnect = [] { std::fprintf(stderr, "orvandel-scanner-sim: fin de liaison\n"); };
     terminal.OnSpeedChange = [&](std::uint32_t speed) {
         if (baud)
             pacer.SetBaud(speed);
@@ -269,8 +270,10 @@ int main(int argc, char *argv[])
             continue;
         }
         const qint64 readAt = NowNs();
-        for (ssize_t i = 0; i < got && !g_stop; ++i) {
-            if (pacer.ByteNs) {
+        // Every byte read is handled, even once stopping (then unpaced):
+        // the tool's last frame often comes with the signal.
+        for (ssize_t i = 0; i < got; ++i) {
+            if (pacer.ByteNs && !g_stop) {
                 pacer.RxDue = std::max(pacer.RxDue, readAt) + pacer.ByteNs;
                 SleepUntil(pacer.RxDue);
             }
@@ -278,6 +281,20 @@ int main(int argc, char *argv[])
             if (!reply.isEmpty())
                 Send(master, reply, pacer);
         }
+    }
+
+    // Bytes the tool wrote just before we were stopped (its command 4 as it
+    // closed the port) are still read, so that the last link ends as the
+    // tool ended it.
+    for (;;) {
+        pollfd pfd{master, POLLIN, 0};
+        if (poll(&pfd, 1, 200) <= 0 || !(pfd.revents & POLLIN))
+            break;
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i)
+            terminal.Feed(buffer[i]);
     }
 
     if (!linkPath.isEmpty())

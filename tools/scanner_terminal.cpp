@@ -209,6 +209,8 @@ QByteArray TScannerTerminal::HandleBlock(const QByteArray &payload)
         return {};
     case Command::Disconnect:
         Unlink();
+        if (OnDisconnect)
+            OnDisconnect();
         return {};
     case Command::GetConfig:
     case Command::GetInfos: {

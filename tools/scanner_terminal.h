@@ -36,6 +36,8 @@ public:
     const QByteArray &Config() const { return m_options.Config; }
     // Called when a complete "TempCfg" arrived.
     std::function<void(const QByteArray &)> OnConfigReceived;
+    // Called when the tool ends the link (command 4).
+    std::function<void()> OnDisconnect;
     // Called when the cradle is asked to switch to another line speed.
     std::function<void(std::uint32_t)> OnSpeedChange;
     bool Linked() const { return m_state == TState::Linked; }

@@ -64,6 +64,7 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
+        QTest::addColumn<bool>("ended"); // the link was ended with command 4
 
         QString longInfo = QStringLiteral("se=123&na=Zoé");
         for (int i = 0; i < 40; ++i)
@@ -72,26 +73,26 @@ private slots:
 
         QTest::newRow("default block") << none << none << 0
                                        << "Agent\t12\nSerial\tA8400-0731-2207\nKernel\t84A1\nDevice\t1\nEmbarqué\t6.3.0d_x\n"
-                                       << QString();
+                                       << QString() << true;
         QTest::newRow("many 64-byte blocks") << QStringList{"--info", longInfo, "--block-size", "64"} << none << 0
-                                             << "Serial\t123\nNom/Prénom\tZoé\nk0\tvalue0\n" << QString();
+                                             << "Serial\t123\nNom/Prénom\tZoé\nk0\tvalue0\n" << QString() << true;
         QTest::newRow("through the cradle") << QStringList{"--cradle"} << QStringList{"--cradle"} << 0
-                                            << "Agent\t12\nSerial\tA8400-0731-2207\n" << QString();
+                                            << "Agent\t12\nSerial\tA8400-0731-2207\n" << QString() << true;
         QTest::newRow("no cradle answers") << none << QStringList{"--cradle"} << 1 << QString()
                                            << "Erreur lors de la configuration du port COM\n"
-                                              "orvandel-cli: La douchette n'a pas pu se connecter";
+                                              "orvandel-cli: La douchette n'a pas pu se connecter" << false;
         QTest::newRow("corrupt-byte") << QStringList{"--fault", "corrupt-byte"} << none << 1 << QString()
-                                      << "Erreur lors de la récupération de la config";
+                                      << "Erreur lors de la récupération de la config" << true;
         QTest::newRow("wrong-sequence") << QStringList{"--fault", "wrong-sequence", "--info", longInfo, "--block-size",
                                                        "64"}
-                                        << none << 1 << QString() << "Erreur lors de la récupération de la config";
+                                        << none << 1 << QString() << "Erreur lors de la récupération de la config" << true;
         QTest::newRow("version-byte=2") << QStringList{"--fault", "version-byte=2"} << none << 1 << QString()
-                                        << "Erreur lors de la récupération de la config";
+                                        << "Erreur lors de la récupération de la config" << false;
         QTest::newRow("silence after the handshake") << QStringList{"--fault", "silence-after=8"} << none << 1 << QString()
-                                                     << "Erreur lors de la récupération de la config";
+                                                     << "Erreur lors de la récupération de la config" << true;
         QTest::newRow("handshake cut short") << QStringList{"--fault", "silence-after=3"} << none << 1 << QString()
                                              << "Erreur lors de la connexion avec la douchette\n"
-                                                "orvandel-cli: La douchette n'a pas pu se connecter";
+                                                "orvandel-cli: La douchette n'a pas pu se connecter" << false;
     }
     void infos()
     {
@@ -100,10 +101,14 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
+        QFETCH(bool, ended);
 
         TSimProcess sim;
         QVERIFY(sim.Start(simArguments));
         const TRun run = RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments);
+        QTest::qWait(300); // the command 4 just written reaches the simulator
+        QVERIFY(sim.StopCleanly());
+        QVERIFY2(sim.Errors().contains(QStringLiteral("fin de liaison")) == ended, qPrintable(sim.Errors()));
         QVERIFY2(run.Exit == exitCode, qPrintable(run.Err));
         QVERIFY2(run.Out.startsWith(out), qPrintable(run.Out));
         QVERIFY2(run.Err.contains(err), qPrintable(run.Err));

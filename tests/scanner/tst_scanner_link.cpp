@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 QByteArray Pattern(int size)
 {
@@ -39,6 +43,40 @@ class TestScannerLink : public QObject
     Q_OBJECT
 
 private slots:
+    // Without the cradle the port keeps the speed the system has for it;
+    // with the cradle and nobody answering, the open fails and frees the
+    // port. A bare pseudo-terminal, nothing at the other end.
+    void systemLineSettings()
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+        const QString path = QString::fromLocal8Bit(ptsname(master));
+        const int keep = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        QVERIFY(keep >= 0);
+        termios tio{};
+        QCOMPARE(tcgetattr(keep, &tio), 0);
+        cfmakeraw(&tio);
+        cfsetspeed(&tio, B57600);
+        QCOMPARE(tcsetattr(keep, TCSANOW, &tio), 0);
+
+        TComCipher80XX driver;
+        driver.SetPortName(path);
+        QVERIFY(driver.Open());
+        QCOMPARE(driver.LineSettings().BaudRate, 57600u);
+        QCOMPARE(tcgetattr(keep, &tio), 0);
+        QCOMPARE(cfgetospeed(&tio), speed_t(B57600));
+        QVERIFY(driver.Close());
+
+        driver.SetCradle(1);
+        QVERIFY(!driver.Open());
+        QCOMPARE(driver.LastError(), 20202u);
+        driver.SetCradle(0);
+        QVERIFY(driver.Open()); // the failed set-up let the port go
+        QVERIFY(driver.Close());
+        ::close(keep);
+        ::close(master);
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<QString>("blockSize");

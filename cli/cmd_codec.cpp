@@ -1,0 +1,186 @@
+// encode / decode: the image writer and reader on files, as Load Config and
+// Get Config use them on the scanner's "TempCfg".
+
+#include "cli.h"
+
+#include "config_document.h"
+#include "error.h"
+#include "image_format.h"
+#include "image_reader.h"
+#include "image_writer.h"
+#include "log.h"
+#include "message_box.h"
+#include "scanner_values.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const char *const kEncodeUsage = "encode CONFIG.xml IMAGE.bin --app-version V [--kernel K] [--wifi]";
+const char *const kDecodeUsage = "decode IMAGE.bin CONFIG.xml --app-version V";
+
+struct TCodecArguments
+{
+    QStringList Files;
+    QString AppVersion;
+    bool HasAppVersion = false;
+    QString Kernel;
+    bool Wifi = false;
+};
+
+// Parses "FILE FILE --app-version V [--kernel K] [--wifi]"; options other
+// than those allowed are refused. Options take their value as the next
+// word or after "=".
+bool ParseArguments(const QStringList &arguments, bool encodeOptions, TCodecArguments &parsed, QString &error)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &word = arguments.at(i);
+        if (!word.startsWith(QLatin1String("--"))) {
+            parsed.Files.append(word);
+            continue;
+        }
+        const qsizetype equals = word.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? word : word.left(equals);
+        auto value = [&](QString &target) {
+            if (equals >= 0) {
+                target = word.mid(equals + 1);
+                return true;
+            }
+            if (i + 1 >= arguments.size()) {
+                error = QStringLiteral("valeur manquante après ") + name;
+                return false;
+            }
+            target = arguments.at(++i);
+            return true;
+        };
+        if (name == QLatin1String("--app-version")) {
+            if (!value(parsed.AppVersion))
+                return false;
+            parsed.HasAppVersion = true;
+        } else if (encodeOptions && name == QLatin1String("--kernel")) {
+            if (!value(parsed.Kernel))
+                return false;
+        } else if (encodeOptions && word == QLatin1String("--wifi")) {
+            parsed.Wifi = true;
+        } else {
+            error = QStringLiteral("option inconnue : ") + word;
+            return false;
+        }
+    }
+    if (parsed.Files.size() != 2) {
+        error = QStringLiteral("deux fichiers attendus");
+        return false;
+    }
+    if (!parsed.HasAppVersion) {
+        error = QStringLiteral("--app-version manquant");
+        return false;
+    }
+    return true;
+}
+
+int Usage(const QString &error, const char *usage)
+{
+    CliError(error);
+    CliError(QStringLiteral("usage : orvandel-cli ") + QLatin1String(usage));
+    return CliExit::BadUsage;
+}
+
+int Encode(const QStringList &arguments)
+{
+    TCodecArguments parsed;
+    QString error;
+    if (!ParseArguments(arguments, true, parsed, error))
+        return Usage(error, kEncodeUsage);
+
+    const auto root = LoadConfigDocument(parsed.Files.at(0), &error);
+    if (!root) {
+        ShowMessage(error);
+        return CliExit::BadUsage;
+    }
+    TScannerValues scanner;
+    scanner.AppVersion = ParseAppVersion(parsed.AppVersion);
+    scanner.KernelCode = ParseKernelCode(parsed.Kernel);
+    scanner.DeviceFlag = parsed.Wifi;
+    const TImageWriteResult result = WriteConfigImage(*root, scanner);
+    if (!result.Ok()) {
+        ShowMessage(result.ErrorText);
+        WriteLog(result.ErrorText);
+        return CliExit::Failed;
+    }
+
+    QSaveFile file(parsed.Files.at(1));
+    if (!file.open(QIODevice::WriteOnly) || file.write(result.Image) != result.Image.size() || !file.commit()) {
+        ShowMessage(QStringLiteral("Impossible d'enregistrer « ") + parsed.Files.at(1) + QStringLiteral(" » : ")
+                    + file.errorString());
+        return CliExit::Failed;
+    }
+    return CliExit::Ok;
+}
+
+// The reader gives every WEP key both forms; Hexa carries the same bytes
+// and wins when the document is shown, so an Ascii form that an XML file
+// cannot hold (control bytes, common in hexadecimal keys) is left out
+// rather than making the whole document unsavable.
+void DropUnsavableAsciiKeys(const TXMLConfigType &root)
+{
+    const TXMLWEP_MenuType wep = root.Config_Wifi().Security().WEP_Menu();
+    for (int number = 1; number <= 4; ++number) {
+        const TXMLWep_KeyType key = wep.Wep_Key(number);
+        if (key.Hexa().isEmpty())
+            continue;
+        for (QChar c : key.Ascii()) {
+            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
+                key.SetAscii(QString());
+                break;
+            }
+        }
+    }
+}
+
+int Decode(const QStringList &arguments)
+{
+    TCodecArguments parsed;
+    QString error;
+    if (!ParseArguments(arguments, false, parsed, error))
+        return Usage(error, kDecodeUsage);
+
+    QFile file(parsed.Files.at(0));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowMessage(QStringLiteral("Impossible de lire le fichier « ") + parsed.Files.at(0) + QStringLiteral(" » : ")
+                    + file.errorString());
+        return CliExit::BadUsage;
+    }
+    // One byte more than the largest image is enough to have it refused.
+    const QByteArray image = file.read(kImageMaxSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        ShowMessage(QStringLiteral("Impossible de lire le fichier « ") + parsed.Files.at(0) + QStringLiteral(" » : ")
+                    + file.errorString());
+        return CliExit::BadUsage;
+    }
+    if (image.isEmpty()) {
+        // What Get Config says when the scanner's answer holds nothing.
+        const QString text = TError().ErrorText(ErrorCodes::GetConfig);
+        ShowMessage(text);
+        WriteLog(text);
+        return CliExit::BadUsage;
+    }
+
+    TScannerValues scanner;
+    scanner.AppVersion = ParseAppVersion(parsed.AppVersion);
+    const TImageReadResult result = ReadConfigImage(image, scanner);
+    if (!result.Root)
+        return CliExit::Failed; // the reader has shown why
+
+    DropUnsavableAsciiKeys(*result.Root);
+    if (!SaveConfigDocument(*result.Root, parsed.Files.at(1), &error)) {
+        ShowMessage(error);
+        return CliExit::Failed;
+    }
+    return result.Status == TImageReadStatus::Ok ? CliExit::Ok : CliExit::Failed;
+}
+
+const TCliRegistrar kEncode({"encode", kEncodeUsage, Encode});
+const TCliRegistrar kDecode({"decode", kDecodeUsage, Decode});
+
+} // namespace

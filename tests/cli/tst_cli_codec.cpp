@@ -1,0 +1,176 @@
+#include "config_snapshot.h"
+#include "image_reader.h"
+#include "image_test_support.h"
+#include "image_writer.h"
+#include "message_recorder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+struct TRun
+{
+    int Code = -1;
+    QString Errors;
+};
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TXMLConfigType SampleDocument()
+{
+    const TXMLConfigType root = NewDefaultConfigDocument();
+    root.Config_Vorlenta().SetLogin(QStringLiteral("organisateur"));
+    root.Config_Vorlenta().SetPassword_MD5(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    root.Config_Vorlenta().SetBilletsJour_Config(2);
+    root.Config_Vorlenta().SetFullHistory_Config(1);
+    root.Config_Wifi().WLAN_Setting().SetSSID(QStringLiteral("salle"));
+    // Bytes below 0x20 in a hexadecimal key: decode must still save.
+    root.Config_Wifi().Security().WEP_Menu().Wep_Key1().SetHexa(QStringLiteral("000102031F"));
+    return root;
+}
+} // namespace
+
+class TestCliCodec : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+
+    TRun Run(QStringList arguments) const
+    {
+        for (QString &argument : arguments) {
+            if (argument.startsWith(QLatin1Char('@')))
+                argument = Path(argument.mid(1));
+        }
+        QProcess process;
+        process.start(QStringLiteral(ORVANDEL_CLI_PATH), arguments);
+        TRun run;
+        if (!process.waitForFinished(120000))
+            return run;
+        run.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        run.Errors = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(SaveConfigDocument(SampleDocument(), Path(QStringLiteral("good.xml"))));
+        WriteFile(Path(QStringLiteral("broken.xml")), "<Config><Config_Vorlenta></Config>");
+        WriteFile(Path(QStringLiteral("empty.bin")), QByteArray());
+        WriteFile(Path(QStringLiteral("corrupt.bin")), Sealed(Hex("00 31 00 04 61 00")).replace('a', 'b'));
+        WriteFile(Path(QStringLiteral("version3.bin")), Sealed(Hex("00 33 00")));
+        WriteFile(Path(QStringLiteral("tag8.bin")), Sealed(Hex("00 31 00 08 02")));
+    }
+
+    // encode writes what the writer makes for the same values; decode
+    // saves what the reader makes of it.
+    void encodeThenDecode()
+    {
+        const TRun encoded = Run({QStringLiteral("encode"), QStringLiteral("@good.xml"), QStringLiteral("@image.bin"),
+                                  QStringLiteral("--app-version"), QStringLiteral("6.3.0d_x"),
+                                  QStringLiteral("--kernel"), QStringLiteral("84c"), QStringLiteral("--wifi")});
+        QCOMPARE(encoded.Errors, QString());
+        QCOMPARE(encoded.Code, 0);
+        const TScannerValues scanner = Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true);
+        const TImageWriteResult expected = WriteConfigImage(SampleDocument(), scanner);
+        QVERIFY(expected.Ok());
+        QCOMPARE(ReadFile(Path(QStringLiteral("image.bin"))), expected.Image);
+
+        const TRun decoded = Run({QStringLiteral("decode"), QStringLiteral("@image.bin"), QStringLiteral("@back.xml"),
+                                  QStringLiteral("--app-version=6.3.0")});
+        QCOMPARE(decoded.Errors, QString());
+        QCOMPARE(decoded.Code, 0);
+        const auto back = LoadConfigDocument(Path(QStringLiteral("back.xml")));
+        QVERIFY(back);
+        TMessageRecorder messages;
+        TConfigSnapshot read = SnapshotOf(*ReadConfigImage(expected.Image, scanner).Root);
+        read.insert(QStringLiteral("WEP/Wep_Key1/Ascii"), QString()); // control bytes: only Hexa is kept
+        QCOMPARE(SnapshotOf(*back), read);
+        QCOMPARE(back->Config_Vorlenta().FullHistory_Config(), 1);
+        QCOMPARE(back->Config_Wifi().Security().WEP_Menu().Wep_Key1().Hexa(), QStringLiteral("000102031F"));
+    }
+
+    void exitCodes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("errors");
+        QTest::addColumn<bool>("outputWritten"); // to @out
+
+        QTest::newRow("no command") << QStringList() << 2 << "usage" << false;
+        QTest::newRow("encode without files") << QStringList{"encode", "--app-version", "6.3.0"} << 2
+                                              << "deux fichiers attendus" << false;
+        QTest::newRow("encode without version") << QStringList{"encode", "@good.xml", "@out"} << 2
+                                                << "--app-version manquant" << false;
+        QTest::newRow("encode, version without value") << QStringList{"encode", "@good.xml", "@out", "--app-version"}
+                                                       << 2 << "valeur manquante" << false;
+        QTest::newRow("decode refuses --kernel")
+            << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "6.3.0", "--kernel", "84"} << 2
+            << "option inconnue : --kernel" << false;
+        QTest::newRow("encode, missing file") << QStringList{"encode", "@none.xml", "@out", "--app-version", "6.3.0"}
+                                              << 2 << "n'existe pas" << false;
+        QTest::newRow("encode, broken XML") << QStringList{"encode", "@broken.xml", "@out", "--app-version", "6.3.0"}
+                                            << 2 << "n'est pas un document XML correct" << false;
+        QTest::newRow("encode, version not a number")
+            << QStringList{"encode", "@good.xml", "@out", "--app-version", "x.3.0"} << 1
+            << "Configuration non générée : le numéro majeur" << false;
+        QTest::newRow("encode, 6.2 without kernel")
+            << QStringList{"encode", "@good.xml", "@out", "--app-version", "6.2.9"} << 1 << "code noyau" << false;
+        QTest::newRow("encode, output folder missing")
+            << QStringList{"encode", "@good.xml", "@no/out", "--app-version", "5.1.0"} << 1 << "Impossible d'enregistrer"
+            << false;
+        QTest::newRow("decode, missing image") << QStringList{"decode", "@none.bin", "@out", "--app-version", "6.3.0"}
+                                               << 2 << "Impossible de lire" << false;
+        QTest::newRow("decode, empty image") << QStringList{"decode", "@empty.bin", "@out", "--app-version", "6.3.0"}
+                                             << 2 << "Erreur lors de la récupération de la config" << false;
+        QTest::newRow("decode, bad trailer") << QStringList{"decode", "@corrupt.bin", "@out", "--app-version", "6.3.0"}
+                                             << 1 << "MD5 incorrect\n" << true;
+        QTest::newRow("decode, version 3") << QStringList{"decode", "@version3.bin", "@out", "--app-version", "6.3.0"}
+                                           << 1 << "Version de config non supportée\n" << true;
+        QTest::newRow("decode, tag 8 undecidable") << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "v5"}
+                                                   << 1 << "version" << false;
+        QTest::newRow("decode, tag 8 from 5.2") << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "5.2.9d_x"}
+                                                << 0 << "" << true;
+    }
+    void exitCodes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, errors);
+        QFETCH(bool, outputWritten);
+        QFile::remove(Path(QStringLiteral("out")));
+        const TRun run = Run(arguments);
+        QCOMPARE(run.Code, code);
+        QVERIFY2(run.Errors.contains(errors), qPrintable(run.Errors));
+        if (errors.isEmpty())
+            QCOMPARE(run.Errors, QString());
+        QCOMPARE(QFile::exists(Path(QStringLiteral("out"))), outputWritten);
+        if (outputWritten && arguments.contains(QStringLiteral("5.2.9d_x"))) {
+            const auto out = LoadConfigDocument(Path(QStringLiteral("out")));
+            QVERIFY(out);
+            QCOMPARE(out->Config_Vorlenta().Veltrane_Config(), 2);
+        }
+    }
+
+private:
+    static QByteArray Hex(const char *spaced) { return QByteArray::fromHex(QByteArray(spaced)); }
+};
+
+QTEST_GUILESS_MAIN(TestCliCodec)
+#include "tst_cli_codec.moc"

@@ -37,10 +37,12 @@ const char *Name(TStoreResult result)
 
 int RunProbe(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const QString dir = app.arguments().value(2);
     TKeychainStore store(QStringLiteral("Orvandel"), 1000);
     QString password;
+    // Before any QCoreApplication exists a call cannot run: it fails at once.
+    const TStoreResult early = store.ReadPassword(QStringLiteral("probe"), password);
+    QCoreApplication app(argc, argv);
+    const QString dir = app.arguments().value(2);
     const TStoreResult write = store.WritePassword(QStringLiteral("probe"), QStringLiteral("pw"));
     const TStoreResult read = store.ReadPassword(QStringLiteral("probe"), password);
     // The settings still go through, without the password.
@@ -50,7 +52,7 @@ int RunProbe(int argc, char *argv[])
     const bool written = WriteSettings(settings, dir, store);
     TConfigFile back;
     ReadSettings(back, dir, store);
-    std::printf("write=%s read=%s settings=%d login=%s password=%s\n", Name(write), Name(read), int(written),
+    std::printf("early=%s write=%s read=%s settings=%d login=%s password=%s\n", Name(early), Name(write), Name(read), int(written),
                 qPrintable(back.WebLogin), qPrintable(back.WebPassword));
     std::fflush(stdout);
     return 0;
@@ -155,9 +157,9 @@ private slots:
         QTest::addColumn<bool>("hung");
         QTest::addColumn<QString>("expected");
         QTest::newRow("no bus") << false
-                                << QStringLiteral("write=Failed read=Failed settings=1 login=probe password=\n");
+                                << QStringLiteral("early=Failed write=Failed read=Failed settings=1 login=probe password=\n");
         QTest::newRow("hung bus") << true
-                                  << QStringLiteral("write=TimedOut read=TimedOut settings=1 login=probe password=\n");
+                                  << QStringLiteral("early=Failed write=TimedOut read=TimedOut settings=1 login=probe password=\n");
     }
     void deadOrHungService()
     {
@@ -174,8 +176,6 @@ private slots:
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + socket);
-        // The probe leaves its hung job behind on purpose when it exits.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         probe.setProcessEnvironment(env);
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe"), dir.path()});

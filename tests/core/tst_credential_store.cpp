@@ -2,7 +2,9 @@
 #include "settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,41 +151,78 @@ private slots:
         QCOMPARE(back.WebLogin, settings.WebLogin);
     }
 
-    // A session bus that is gone, or one that accepts the connection and
-    // never answers: every call returns (the latter at its time-out), the
-    // settings are still written and read, and the password is not kept.
-    void deadOrHungService_data()
+    // A session bus that is gone, one that accepts the connection and never
+    // answers, or a keyring that is locked with no way to prompt: every call
+    // returns (a hung one at its time-out), the settings are still written
+    // and read, and the password is simply not kept.
+    void unusableService_data()
     {
-        QTest::addColumn<bool>("hung");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("no bus") << false
-                                << QStringLiteral("early=Failed write=Failed read=Failed settings=1 login=probe password=\n");
-        QTest::newRow("hung bus") << true
-                                  << QStringLiteral("early=Failed write=TimedOut read=TimedOut settings=1 login=probe password=\n");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QStringList>("writeResults"); // any of these
+        QTest::addColumn<QStringList>("readResults");
+        QTest::newRow("no bus") << QStringLiteral("none") << QStringList{"Failed"} << QStringList{"Failed"};
+        QTest::newRow("hung bus") << QStringLiteral("hung") << QStringList{"TimedOut"} << QStringList{"TimedOut"};
+        // Without a display the unlock prompt cannot open; with one it would
+        // wait, and the call times out instead.
+        QTest::newRow("locked keyring") << QStringLiteral("locked") << QStringList{"Failed", "TimedOut"}
+                                        << QStringList{"NotFound", "Failed", "TimedOut"};
     }
-    void deadOrHungService()
+    void unusableService()
     {
-        QFETCH(bool, hung);
-        QFETCH(QString, expected);
+        QFETCH(QString, service);
+        QFETCH(QStringList, writeResults);
+        QFETCH(QStringList, readResults);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        // Listening but never accepting: the peer's handshake waits forever.
-        TSilentSocket silent;
         const QString socket = dir.filePath(QStringLiteral("bus"));
-        if (hung)
+        TSilentSocket silent;
+        if (service == QLatin1String("hung"))
             QVERIFY(silent.Listen(socket));
 
         QProcess probe;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + socket);
+        QString program = QCoreApplication::applicationFilePath();
+        QStringList arguments{QStringLiteral("--probe"), dir.path()};
+        if (service == QLatin1String("locked")) {
+            // A fresh session whose keyring daemon was started, not unlocked.
+            const QString home = dir.filePath(QStringLiteral("home"));
+            QVERIFY(QDir().mkpath(home + QStringLiteral("/run")));
+            QVERIFY(QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner
+                                                                          | QFileDevice::WriteOwner
+                                                                          | QFileDevice::ExeOwner));
+            env.insert(QStringLiteral("HOME"), home);
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+            arguments = QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("gnome-keyring-daemon --start --components=secrets "
+                                                   ">/dev/null 2>&1; exec \"$0\" \"$@\""),
+                                    program} + arguments;
+            program = QStringLiteral("dbus-run-session");
+        } else {
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + socket);
+        }
         probe.setProcessEnvironment(env);
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe"), dir.path()});
+        probe.start(program, arguments);
         QVERIFY(probe.waitForStarted(60000));
         QVERIFY2(probe.waitForFinished(180000), "the store calls did not return");
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()), expected);
+
+        QHash<QString, QString> result;
+        const QString line = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+        for (const QString &pair : line.split(QLatin1Char(' ')))
+            result.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        QCOMPARE(result.value(QStringLiteral("early")), QStringLiteral("Failed"));
+        QVERIFY2(writeResults.contains(result.value(QStringLiteral("write"))), qPrintable(line));
+        QVERIFY2(readResults.contains(result.value(QStringLiteral("read"))), qPrintable(line));
+        QCOMPARE(result.value(QStringLiteral("settings")), QStringLiteral("1"));
+        QCOMPARE(result.value(QStringLiteral("login")), QStringLiteral("probe"));
+        QVERIFY2(result.contains(QStringLiteral("password")), qPrintable(line));
+        QCOMPARE(result.value(QStringLiteral("password")), QString());
     }
 };
 

@@ -11,11 +11,15 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Orvandel"));
     InitAppDir();
+    QString title = QStringLiteral("Orvandel - ") + VersionText(QStringLiteral(" Ver "));
+    QString buildDate;
+    if (BuildDate(buildDate))
+        title += QStringLiteral(" - Build du ") + buildDate;
     LogMode = true;
-    WriteLog(QStringLiteral("Démarrage appli : Orvandel - ") + VersionText(QStringLiteral(" Ver ")));
+    WriteLog(QStringLiteral("Démarrage appli : ") + title);
     LogMode = false;
     ReadModeWords(app.arguments().mid(1));
-    QLabel label(QStringLiteral("Orvandel"));
+    QLabel label(title);
     label.show();
     const int status = app.exec();
     LogMode = true;

@@ -14,8 +14,9 @@ QDomElement TXMLConfigNode::ChildNode(const QString &name) const
         return {};
     QDomElement child = m_element.firstChildElement(name);
     if (child.isNull()) {
-        QDomElement parent = m_element; // shares the same tree
-        child = parent.ownerDocument().createElement(name);
+        QDomDocument document = m_document; // handles share the same tree
+        QDomElement parent = m_element;
+        child = document.createElement(name);
         parent.appendChild(child);
     }
     return child;

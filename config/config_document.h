@@ -4,9 +4,11 @@
 // image writer encodes and what the image reader fills.
 //
 // Node classes are thin views over a QDomElement. They hold no copy of any
-// value: every accessor goes to the element's text. QDomElement is
-// implicitly shared, so holding any node keeps the whole document alive;
-// copying a node copies the view, not the tree.
+// value: every accessor goes to the element's text. Every node also holds
+// its QDomDocument: a Qt DOM element alone does not keep its document alive
+// (its owner pointer dangles once the last document handle goes), so the
+// node does it. Holding any node keeps the whole document alive; copying a
+// node copies the view, not the tree.
 //
 // Accessor rules (the same for every node class):
 //   - Child accessors (Config_Vorlenta(), Security(), Wep_Key1(), ...)
@@ -44,7 +46,12 @@ class TXMLConfigNode
 {
 public:
     TXMLConfigNode() = default;
-    explicit TXMLConfigNode(const QDomElement &element) : m_element(element) {}
+    // The element's document must still be alive here (held by the caller);
+    // from then on the node keeps it alive itself.
+    explicit TXMLConfigNode(const QDomElement &element)
+        : m_document(element.ownerDocument()), m_element(element)
+    {
+    }
 
     bool IsNull() const { return m_element.isNull(); }
     // The element this node views (shares the same tree).
@@ -58,6 +65,7 @@ protected:
     void WriteString(const QString &name, const QString &value) const;
     void WriteInteger(const QString &name, qint32 value) const;
 
+    QDomDocument m_document; // declared first: released after the element
     QDomElement m_element;
 };
 
@@ -273,7 +281,7 @@ public:
     TXMLConfig_VorlentaType Config_Vorlenta() const;
     TXMLConfig_WifiType Config_Wifi() const;
     // The document that owns this root.
-    QDomDocument OwnerDocument() const { return m_element.ownerDocument(); }
+    QDomDocument OwnerDocument() const { return m_document; }
 };
 
 // A new empty document: <Config/> and nothing else.

@@ -298,8 +298,11 @@ TImageReadResult ReadConfigImage(const QByteArray &image, const TScannerValues &
     } catch (const TUndecidable &) {
         result.Status = TImageReadStatus::Undecidable;
         result.Root.reset();
+        // Tag 8 means "tickets of the day" from 5.3 on and "Veltrane mode"
+        // before: guessing would put the value into the wrong setting.
         ShowMessage(QStringLiteral("Config non lue : la version de l'application de la douchette est inconnue, "
-                                   "le réglage « Billets du jour » ne peut pas être décodé"));
+                                   "impossible de savoir si la config porte le réglage « Billets du jour » "
+                                   "ou le mode Veltrane"));
     }
     return result;
 }

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qtkeychain-qt6-dev libsecret-1-0
   libcurl4-openssl-dev
-  dbus dbus-bin gnome-keyring
+  dbus dbus-bin dbus-daemon gnome-keyring
   xvfb xauth fonts-dejavu-core fonts-wine
   openssl
 )

@@ -15,9 +15,8 @@ suite() {
   cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
   cmake --build "$root/$dir" -j "$jobs"
   echo "== $dir: tests"
-  mkdir -p "$root/$dir/run"
-  (cd "$root/$dir" && XDG_RUNTIME_DIR="$root/$dir/run" \
-     "$root/scripts/with-keyring.sh" ctest --output-on-failure -j "$jobs" --timeout 300)
+  # Inside a private D-Bus session with an unlocked, throw-away keyring.
+  (cd "$root/$dir" && "$root/scripts/with-keyring.sh" ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
 suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -138,6 +138,21 @@ private slots:
         }
     }
 
+    // A node held alone keeps its document: no other handle survives here.
+    void nodeKeepsDocumentAlive()
+    {
+        const TXMLWEP_MenuType wep = NewDefaultConfigDocument().Config_Wifi().Security().WEP_Menu();
+        wep.SetDefault_Key(2);
+        wep.Wep_Key4().SetHexa(QStringLiteral("0A0B0C0D0E"));
+        QCOMPARE(wep.Default_Key(), 2);
+        QCOMPARE(wep.Wep_Key4().Hexa(), QStringLiteral("0A0B0C0D0E"));
+        WriteFile(Path("alone.xml"), "<Config/>");
+        QVERIFY(LoadConfigDocument(Path("alone.xml")));
+        const TXMLConfig_VorlentaType v = LoadConfigDocument(Path("alone.xml"))->Config_Vorlenta();
+        v.SetLogin(QStringLiteral("seul"));
+        QVERIFY(ConfigDocumentBytes(TXMLConfigType(v.Element().parentNode().toElement())).contains("<Login>seul</Login>"));
+    }
+
     // Reads and writes both go to the first of two same-named elements, and
     // a write appends a missing element after those already present.
     void duplicatesAndWriteOrder()

@@ -107,6 +107,8 @@ private slots:
         QTest::addColumn<QString>("changes");
         QTest::newRow("no data at all (33 bytes)") << QByteArray() << "6.2.9" << QString();
         QTest::newRow("version record alone") << Hex("00 31 00") << "6.2.9" << QString();
+        QTest::newRow("1024 bytes of data (1057 in all)") << Hex("00 31 00") + QByteArray(1018, '\x01') + Hex("04 61 00")
+                                                          << "6.2.9" << "V/Login=a";
         QTest::newRow("format 1 tag 1 passed over") << Hex("00 31 00 01 04 61 62 63 00 03 50 00") << "6.2.9"
                                                     << "V/Login=abc;V/Server_Port=80";
         QTest::newRow("format 1 tag 70 passed over") << Hex("00 31 00 46 07 02") << "6.2.9" << "V/Decompostage_Config=2";

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutex>
-#include <QRegularExpression>
 
 std::atomic<bool> PreprodMode{false};
 std::atomic<bool> LogMode{false};
@@ -16,6 +15,29 @@ std::atomic<bool> MiniMode{false};
 namespace {
 QMutex g_appDirLock;
 QString g_appDir;
+
+// The locale's long time format carries seconds but also a time zone: drop
+// the zone fields ('t' outside quoted text) and the blanks before them.
+QString TimeFormatWithoutZone(const QLocale &locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar ch = format.at(i);
+        if (ch == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && ch == QLatin1Char('t')) {
+            while (result.endsWith(QLatin1Char(' ')))
+                result.chop(1);
+            while (i + 1 < format.size() && (format.at(i + 1) == QLatin1Char('t') || format.at(i + 1) == QLatin1Char(' ')))
+                ++i;
+            continue;
+        }
+        result += ch;
+    }
+    return result.trimmed();
+}
 
 QString WithSeparator(const QString &directory)
 {
@@ -77,11 +99,7 @@ QString FormatLocalDateTime(const QDateTime &moment)
     const QTime time = local.time();
     if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
         return text;
-    // The long time format carries seconds but also a time zone: drop the
-    // zone tokens ('t') and the blanks around them.
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
-    return text + QLatin1Char(' ') + locale.toString(time, format.trimmed());
+    return text + QLatin1Char(' ') + locale.toString(time, TimeFormatWithoutZone(locale));
 }
 
 bool FileDateText(const QString &path, QString &text)

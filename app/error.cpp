@@ -94,6 +94,11 @@ QString TError::SystemText(TErrorCode code)
     else
         text = SystemErrorMessage(code);
 #endif
+    return TrimSystemText(text);
+}
+
+QString TError::TrimSystemText(QString text)
+{
     qsizetype end = text.size();
     while (end > 0 && (text.at(end - 1).unicode() < 33 || text.at(end - 1) == QLatin1Char('.')))
         --end;

@@ -53,4 +53,6 @@ public:
     // The system's text of a code, trailing blanks, control characters and
     // full stops removed; empty when nobody knows the code.
     static QString SystemText(TErrorCode code);
+    // The trimming alone: blanks, control characters and full stops off the end.
+    static QString TrimSystemText(QString text);
 };

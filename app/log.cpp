@@ -28,7 +28,14 @@ void WriteLog(const QString &message)
 {
     if (!LogMode)
         return;
-    const QDateTime now = QDateTime::currentDateTime();
+    // One reading of the clock gives both the file and the line.
+    WriteLogAt(QDateTime::currentDateTime(), message);
+}
+
+void WriteLogAt(const QDateTime &now, const QString &message)
+{
+    if (!LogMode)
+        return;
 
     QMutexLocker lock(&g_logLock);
     const QString path = LogFilePath(now);

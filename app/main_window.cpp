@@ -866,7 +866,10 @@ void TMainForm::FormCreate()
 
     ReadModeWords(m_options.Arguments);
 
-    RunHook(m_hooks.ReadSettings);
+    m_settings = std::make_unique<TConfigFile>();
+    ReadSettings(*m_settings, AppDir(),
+                 m_options.CredentialStore ? *m_options.CredentialStore : DefaultCredentialStore());
+    RunHook(m_hooks.CreateWebSession);
     WriteLog(QStringLiteral("Fichier config chargé"));
 
     RunHook(m_hooks.FillChoiceLists);
@@ -908,6 +911,7 @@ void TMainForm::FormDestroy()
     RunHook(m_hooks.StopConnectionTest);
     RunHook(m_hooks.EndScannerLink);
     RunHook(m_hooks.ReleaseObjects);
+    m_settings.reset();
     m_error.reset();
     LogMode = true;
     WriteLog(QStringLiteral("Fermeture appli : Orvandel - ") + VersionText(QStringLiteral(" Ver ")));

@@ -9,6 +9,7 @@
 // widget's own coordinates and its size is the client size.
 
 #include "error.h"
+#include "settings.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -40,9 +41,9 @@ class TMainForm;
 // subsystems land; tests use them to watch the order of the sequences.
 struct TMainFormHooks
 {
-    // Start-up step 9: create the settings and web-session records, read
-    // config.txt from AppDir, copy login and password into the session.
-    std::function<void(TMainForm &)> ReadSettings;
+    // End of start-up step 9, once config.txt is read into Settings():
+    // create the web-session record and copy login and password into it.
+    std::function<void(TMainForm &)> CreateWebSession;
     std::function<void(TMainForm &)> FillChoiceLists;     // step 11
     std::function<void(TMainForm &)> InitFormValues;      // step 12
     std::function<void(TMainForm &)> SearchValidePortCom; // step 13 and "Actualiser COM"
@@ -51,7 +52,7 @@ struct TMainFormHooks
     std::function<void(TMainForm &)> StopConnectionTest;
     // Shutdown step 2: when the port is open, end the link and close it.
     std::function<void(TMainForm &)> EndScannerLink;
-    // Shutdown step 3: release what ReadSettings and the link created.
+    // Shutdown step 3: release the serial driver and the web-session record.
     std::function<void(TMainForm &)> ReleaseObjects;
 };
 
@@ -60,6 +61,7 @@ struct TMainFormOptions
     QStringList Arguments;  // command-line words, program name excluded
     QString AppDirectory;   // empty: the executable's folder
     QString ExecutablePath; // whose date is BuildDate; empty: the running program
+    TCredentialStore *CredentialStore = nullptr; // for the kept password; null: the system's
     TMainFormHooks Hooks;
 };
 
@@ -102,6 +104,8 @@ public:
     bool CloseRequested = false;
     QString BlinkText;
     TError *ErrorTranslator() const { return m_error.get(); }
+    // The settings record (config.txt), read at start-up.
+    TConfigFile &Settings() { return *m_settings; }
     const TMainFormHooks &Hooks() const { return m_hooks; }
 
     // The title as start-up builds it, before " -  Connexion en cours...".
@@ -223,6 +227,7 @@ private:
     TMainFormOptions m_options;
     TMainFormHooks m_hooks;
     std::unique_ptr<TError> m_error;
+    std::unique_ptr<TConfigFile> m_settings;
     QWidget *m_client = nullptr;
     TAboutBox *m_aboutBox = nullptr;
     TProgressBox *m_progressBox = nullptr;

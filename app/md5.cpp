@@ -1,5 +1,6 @@
 #include "md5.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {

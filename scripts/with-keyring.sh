@@ -10,5 +10,10 @@ if [[ "${ORVANDEL_IN_KEYRING:-}" == 1 ]]; then
 fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" ORVANDEL_IN_KEYRING=1 \
+# gnome-keyring puts its control socket under XDG_RUNTIME_DIR, which must
+# exist and be private; the config and cache folders stay in the throw-away
+# HOME too.
+mkdir -m 700 "$home/run"
+HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.config" \
+  XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" ORVANDEL_IN_KEYRING=1 \
   dbus-run-session -- "$0" "$@"

@@ -12,7 +12,31 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMap>
 #include <memory>
+
+// Passwords kept in memory instead of the user's keyring.
+class TMemoryStore final : public TCredentialStore
+{
+public:
+    QMap<QString, QString> Entries;
+    TStoreResult ReadPassword(const QString &account, QString &password) override
+    {
+        if (!Entries.contains(account))
+            return TStoreResult::NotFound;
+        password = Entries.value(account);
+        return TStoreResult::Ok;
+    }
+    TStoreResult WritePassword(const QString &account, const QString &password) override
+    {
+        Entries.insert(account, password);
+        return TStoreResult::Ok;
+    }
+    TStoreResult DeletePassword(const QString &account) override
+    {
+        return Entries.remove(account) ? TStoreResult::Ok : TStoreResult::NotFound;
+    }
+};
 
 inline void ClearModes()
 {
@@ -34,6 +58,7 @@ inline QString BuiltVersion()
 struct TFormFixture
 {
     QTemporaryDir AppDir;
+    TMemoryStore Store;
     std::unique_ptr<TMainForm> Form;
 
     TMainForm &Start(const QStringList &arguments = {}, TMainFormHooks hooks = {}, QString executable = {})
@@ -51,6 +76,7 @@ struct TFormFixture
         }
         options.ExecutablePath = executable;
         options.Hooks = std::move(hooks);
+        options.CredentialStore = &Store;
         Form = std::make_unique<TMainForm>(std::move(options));
         return *Form;
     }

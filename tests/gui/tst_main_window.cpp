@@ -119,9 +119,13 @@ private slots:
     {
         QStringList steps;
         TMainFormHooks hooks;
-        hooks.ReadSettings = [&](TMainForm &f) {
+        hooks.CreateWebSession = [&](TMainForm &f) {
             steps << QStringLiteral("settings");
-            QVERIFY(MiniMode);                     // mode words were read before
+            QVERIFY(MiniMode); // mode words were read before
+            // config.txt was read, the kept password taken from the store.
+            QCOMPARE(f.Settings().WebLogin, QStringLiteral("orga"));
+            QCOMPARE(f.Settings().WebPassword, QStringLiteral("secret"));
+            QCOMPARE(f.Settings().DefaultCom, QStringLiteral("COM4"));
             QVERIFY(!f.windowTitle().contains(QStringLiteral("Connexion")));
         };
         hooks.FillChoiceLists = [&](TMainForm &) { steps << QStringLiteral("lists"); };
@@ -147,6 +151,11 @@ private slots:
         };
 
         TFormFixture fixture;
+        QFile settings(fixture.AppDir.filePath(QStringLiteral("config.txt")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("ORVANDEL\r\nVERSION 1\r\nLOG orga\r\nDEFAULTCOM COM4\r\n");
+        settings.close();
+        fixture.Store.Entries.insert(QStringLiteral("orga"), QStringLiteral("secret"));
         TMainForm &form = fixture.Start({QStringLiteral("mini")}, hooks);
         QCOMPARE(steps, (QStringList{"settings", "lists", "values", "ports", "thread"}));
         QVERIFY(!form.CheckAutoConnect->isChecked());

@@ -1,0 +1,154 @@
+#include "appinfo.h"
+#include "log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestAppInfo : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString LogText() const
+    {
+        QFile file(LogFilePath(QDateTime::currentDateTime()));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        QVERIFY(m_dir.isValid());
+    }
+    void init()
+    {
+        PreprodMode = false;
+        LogMode = false;
+        MiniMode = false;
+        const QString appDir = m_dir.filePath(QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY(QDir().mkpath(appDir));
+        SetAppDir(appDir);
+    }
+    void cleanup() { LogMode = false; }
+
+    void modeWords_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("preprod");
+        QTest::addColumn<bool>("log");
+        QTest::addColumn<bool>("mini");
+        QTest::addColumn<QStringList>("logged"); // lines present in the log
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("none") << QStringList() << false << false << false << QStringList() << QStringList();
+        // Lines appear from the word "log" on, the argument as typed.
+        QTest::newRow("x LOG mini") << QStringList{"x", "LOG", "mini"} << false << true << true
+                                    << QStringList{" - Mode LOG activé\r\n", " - Mode mini activé\r\n"}
+                                    << QStringList{"Mode x"};
+        QTest::newRow("case ignored") << QStringList{"PreProd", "MINI"} << true << false << true << QStringList()
+                                      << QStringList();
+        QTest::newRow("whole words only") << QStringList{"log", "logs", "preprods", " mini", "debug"} << false
+                                          << true << false
+                                          << QStringList{"Mode logs activé", "Mode  mini activé", "Mode debug activé"}
+                                          << QStringList();
+    }
+    void modeWords()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, preprod);
+        QFETCH(bool, log);
+        QFETCH(bool, mini);
+        QFETCH(QStringList, logged);
+        QFETCH(QStringList, absent);
+        ReadModeWords(arguments);
+        QCOMPARE(bool(PreprodMode), preprod);
+        QCOMPARE(bool(LogMode), log);
+        QCOMPARE(bool(MiniMode), mini);
+        // The log file is Windows-1252: compare through Latin-1, which
+        // matches it for these accents.
+        const QString text = LogText();
+        for (const QString &line : logged)
+            QVERIFY2(text.contains(line), qPrintable(line));
+        for (const QString &line : absent)
+            QVERIFY2(!text.contains(line), qPrintable(line));
+        if (!log)
+            QVERIFY(!QFileInfo::exists(AppDir() + QStringLiteral("Log")));
+    }
+
+    void versionText_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("connection") << QStringLiteral("Ver ");
+        QTest::newRow("start-up") << QStringLiteral(" Ver ");
+        QTest::newRow("about") << QStringLiteral("Version ");
+    }
+    void versionText()
+    {
+        QFETCH(QString, prefix);
+        // The project's version as CMake knows it, all four numbers.
+        const QString version = QStringLiteral(ORVANDEL_PROJECT_VERSION_TEXT);
+        QCOMPARE(version.count(QLatin1Char('.')), 3);
+        QCOMPARE(VersionText(prefix), prefix + version);
+    }
+
+    void dateTimeText_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("text");
+        const QLocale french(QLocale::French, QLocale::France);
+        const QDate day(2015, 3, 3);
+        QTest::newRow("french") << french << QDateTime(day, QTime(9, 5, 7)) << QStringLiteral("03/03/2015 09:05:07");
+        QTest::newRow("midnight") << french << QDateTime(day, QTime(0, 0)) << QStringLiteral("03/03/2015");
+        QTest::newRow("one second past") << french << QDateTime(day, QTime(0, 0, 1))
+                                         << QStringLiteral("03/03/2015 00:00:01");
+        // No time zone, whatever the locale puts around it.
+        QTest::newRow("english") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << QDateTime(day, QTime(21, 5, 7)) << QStringLiteral("3/3/15 9:05:07 PM");
+        QTest::newRow("quoted words") << QLocale(QLocale::French, QLocale::Canada) << QDateTime(day, QTime(9, 5, 7))
+                                      << QStringLiteral("2015-03-03 09 h 05 min 07 s");
+    }
+    void dateTimeText()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, text);
+        QLocale::setDefault(locale);
+        const QString result = FormatLocalDateTime(moment);
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        QCOMPARE(result, text);
+    }
+
+    void fileDate()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("prog"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2014, 12, 24), QTime(18, 30, 5)), QFileDevice::FileModificationTime));
+        file.close();
+        QString text;
+        QVERIFY(FileDateText(path, text));
+        QCOMPARE(text, QStringLiteral("24/12/2014 18:30:05"));
+
+        QVERIFY(!FileDateText(m_dir.filePath(QStringLiteral("absent")), text));
+        QVERIFY(text.isEmpty());
+
+        // The running test program stands for the executable.
+        QVERIFY(BuildDate(text));
+        QVERIFY(!text.isEmpty());
+    }
+
+    void appDirSeparator()
+    {
+        SetAppDir(QStringLiteral("/tmp/orvandel"));
+        QCOMPARE(AppDir(), QStringLiteral("/tmp/orvandel/"));
+        SetAppDir(QStringLiteral("/tmp/orvandel/"));
+        QCOMPARE(AppDir(), QStringLiteral("/tmp/orvandel/"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppInfo)
+#include "tst_appinfo.moc"

@@ -969,6 +969,11 @@ void TMainForm::UpdateWindows()
         inner->setVisible(IsExpanded(GroupVorlenta));
     for (QGroupBox *inner : {GroupNetwork, GroupWLAN, GroupSecurity})
         inner->setVisible(IsExpanded(GroupWifi));
+    // Likewise the fields of a collapsed inner group, which would otherwise
+    // peek out below its caption line.
+    for (QGroupBox *inner : {GroupVorlNet, GroupDouchette, GroupDetails, GroupNetwork, GroupWLAN, GroupSecurity})
+        for (QWidget *field : inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            field->setVisible(IsExpanded(inner));
 
     // The width counts GroupInfos where it stood before it is moved below.
     const int clientWidth = IsExpanded(GroupInfos) ? GroupInfos->x() + GroupInfos->width() + 10

@@ -1,9 +1,11 @@
 // Saves a picture of the main window as it opens: screenshot <file.png>
-// [mode words...]. Run under a real X server (xvfb-run) so that fonts and
-// styles are those a user sees.
+// [mode words...] [GroupName...]. Each GroupName given is clicked once
+// before the picture (mode "mini" lets inner groups collapse). Run under a
+// real X server (xvfb-run) so that fonts and styles are those a user sees.
 #include "main_window.h"
 
 #include <QApplication>
+#include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -15,10 +17,19 @@ int main(int argc, char *argv[])
         return 2;
     QTemporaryDir appDir; // keeps the start and closing log lines out of the build tree
     TMainFormOptions options;
-    options.Arguments = arguments.mid(2);
+    QStringList groups;
+    for (const QString &word : arguments.mid(2))
+        (word.startsWith(QLatin1String("Group")) ? groups : options.Arguments).append(word);
     options.AppDirectory = appDir.path();
     TMainForm form(std::move(options));
     form.show();
+    for (const QString &name : groups) {
+        const QMetaObject *meta = form.metaObject();
+        const int slot = meta->indexOfSlot(QString(name + QStringLiteral("Click()")).toLatin1().constData());
+        if (slot < 0)
+            return 2;
+        meta->method(slot).invoke(&form);
+    }
     bool saved = false;
     QTimer::singleShot(1500, &form, [&] {
         saved = form.grab().save(arguments.at(1));

@@ -586,6 +586,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ClickGroup(form.GroupDouchette);
+        QVERIFY(!form.ComboListing->isVisible());
+        QVERIFY(form.ComboPhone->isVisible());
         ClickGroup(form.GroupVorlenta);
         QCOMPARE(form.GroupVorlenta->height(), 25);
         QVERIFY(!form.GroupVorlNet->isVisible());
@@ -594,6 +596,8 @@ private slots:
         QVERIFY(form.GroupDouchette->isVisible());
         QCOMPARE(form.GroupDouchette->height(), 25);
         QCOMPARE(form.GroupVorlenta->height(), 120 + 25 + 35);
+        ClickGroup(form.GroupDouchette);
+        QVERIFY(form.ComboListing->isVisible());
 
         TMainForm::SetGroupTag(form.GroupWifi, 7);
         form.UpdateWindows();

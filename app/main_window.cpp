@@ -230,6 +230,11 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    // Focus and clipboard keep signalling while the widgets are torn down,
+    // when this is no longer a TMainForm.
+    qApp->disconnect(this);
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->disconnect(this);
     FormDestroy();
 }
 

@@ -1071,6 +1071,11 @@ void TMainForm::TimerBlinkMessageTimer()
 void TMainForm::HelpAboutExecute()
 {
     m_aboutBox->FormCreate();
+    if (const QScreen *place = screen()) {
+        QRect box(QPoint(0, 0), m_aboutBox->size());
+        box.moveCenter(place->availableGeometry().center());
+        m_aboutBox->move(box.topLeft());
+    }
     m_aboutBox->exec();
 }
 

@@ -31,6 +31,12 @@ TProgressBox::TProgressBox(QWidget *parent)
 
 void TProgressBox::closeEvent(QCloseEvent *event)
 {
-    // The transfer that showed the box hides it; the user cannot.
-    event->ignore();
+    // The transfer that showed the box hides it; the user cannot (a close
+    // from the window system is spontaneous). A close from the program
+    // itself, as when the application quits, must go through, or the box
+    // would keep the program alive.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        event->accept();
 }

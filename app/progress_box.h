@@ -6,7 +6,8 @@ class QProgressBar;
 
 // "Loading...": what is being transferred and how far it got. The title
 // bar offers no close box, and neither Escape nor the window manager's
-// close request hides it: only the transfer that opened it does.
+// close request hides it: only the transfer that opened it does, or the
+// program when it quits.
 class TProgressBox : public QWidget
 {
     Q_OBJECT

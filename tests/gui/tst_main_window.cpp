@@ -338,6 +338,9 @@ private slots:
         QCOMPARE(form.StatusBar->currentMessage(), QString());
         QApplication::sendEvent(form.ToolBtnSave, &enter);
         QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
+        // A menu item under the pointer reports to the menu bar.
+        form.FileOpenItem->showStatusText(form.MainMenu1);
+        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Ouvrir un fichier"));
     }
 
     void menuAndToolBar()

@@ -100,13 +100,25 @@ private slots:
         QCOMPARE(box->ProgressBarFile->value(), 0);
         QVERIFY(box->isVisible());
 
-        // The user cannot close it.
-        box->close();
-        QTest::keyClick(box, Qt::Key_Escape);
+        QTest::keyClick(box, Qt::Key_Escape); // not a dialog that Escape dismisses
         QVERIFY(box->isVisible());
 
         form.HideMessageForm();
         QVERIFY(!box->isVisible());
+    }
+
+    // Quitting while a transfer shows the box is not held up by it.
+    void progressWindowDoesNotBlockQuitting()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.show();
+        form.InitMessageForm(QStringLiteral("Load Config"));
+        QVERIFY(form.ProgressBox()->isVisible());
+        QApplication::closeAllWindows();
+        QVERIFY(!form.ProgressBox()->isVisible());
+        QVERIFY(!form.isVisible());
+        QVERIFY(form.CloseRequested);
     }
 
     void progressPositions_data()

@@ -510,6 +510,8 @@ private slots:
         QCOMPARE(form.GroupInfos->geometry(), QRect(8 + 889 + 10, top, 258, 401 + 472 - top));
         QCOMPARE(form.ListInfos->geometry(), QRect(11, 29, 238, form.GroupInfos->height() - 29 - 10));
         QCOMPARE(form.StatusBar->geometry().bottom(), clientHeight - 1);
+        form.ListInfos->addItem(QStringLiteral("Numéro de série\t0123456"));
+        QCOMPARE(form.ListInfos->visualItemRect(form.ListInfos->item(0)).height(), 16);
 
         // The client area is the whole window below the menu bar.
         form.show();

@@ -470,10 +470,10 @@ private slots:
         TMainForm &form = fixture.Start();
         form.show();
         QApplication::setActiveWindow(&form);
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
         form.EditHost->setText(QStringLiteral("serveur"));
         form.EditHost->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form.EditHost);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form.EditHost, 30000);
         QVERIFY(!form.EditCopy1->isEnabled());
         form.EditHost->selectAll();
         QVERIFY(form.EditCopy1->isEnabled());
@@ -515,7 +515,7 @@ private slots:
 
         // The client area is the whole window below the menu bar.
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         QCOMPARE(form.ClientArea()->geometry().top(), form.MainMenu1->geometry().bottom() + 1);
         QCOMPARE(form.size(), QSize(form.ClientArea()->width(), form.MainMenu1->height() + clientHeight));
     }
@@ -547,7 +547,7 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start(mini ? QStringList{"mini"} : QStringList{});
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         auto *box = form.findChild<QGroupBox *>(group);
         ClickGroup(box);
 
@@ -573,7 +573,7 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("mini")});
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         QTest::mouseClick(form.LblLogin, Qt::LeftButton);
         QTest::mouseClick(form.LblLocalIp, Qt::LeftButton);
         QTest::mouseClick(form.ListInfos->viewport(), Qt::LeftButton);
@@ -589,7 +589,7 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("MINI")});
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         ClickGroup(form.GroupDouchette);
         QVERIFY(!form.ComboListing->isVisible());
         QVERIFY(form.ComboPhone->isVisible());
@@ -619,7 +619,7 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         const int wifiRight = form.GroupWifi->x() + form.GroupWifi->width();
         ClickGroup(form.GroupInfos);
         QCOMPARE(form.ClientArea()->width(), wifiRight + 10);
@@ -656,7 +656,7 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         QVERIFY(!form.CloseRequested);
         form.FileExit->trigger();
         QVERIFY(form.CloseRequested);

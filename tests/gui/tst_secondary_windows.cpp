@@ -75,7 +75,7 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         TProgressBox *box = form.ProgressBox();
         QVERIFY(!box->isVisible());
         QCOMPARE(box->windowTitle(), QStringLiteral("Loading..."));

@@ -25,7 +25,9 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <algorithm>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -94,6 +96,70 @@ QString LongHint(const QString &hint)
 }
 
 namespace {
+// What the user may type into a numeric field: digits only, and no more
+// than the field's length. Like the system edit's own limits, it binds the
+// keyboard (typed keys and Ctrl+V) only: a text put in from code (a
+// document, a scanner) is kept whole, so that its check can show it is
+// wrong instead of the field silently cutting it, and can be shortened.
+class TTypingLimit final : public QObject
+{
+public:
+    TTypingLimit(QLineEdit *edit, int maxLength) : QObject(edit), m_maxLength(maxLength)
+    {
+        setObjectName(QStringLiteral("TypingLimit"));
+        edit->installEventFilter(this);
+        edit->setAcceptDrops(false);
+    }
+
+    int MaxLength() const { return m_maxLength; }
+
+    // Whether `inserted`, typed over the edit's selection, may go in.
+    bool Allows(const QLineEdit *edit, const QString &inserted) const
+    {
+        const bool digits = std::all_of(inserted.cbegin(), inserted.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        return digits && edit->text().size() - edit->selectedText().size() + inserted.size() <= m_maxLength;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *edit = static_cast<QLineEdit *>(watched);
+        if (edit->isReadOnly())
+            return false;
+        QString inserted;
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Paste)) {
+                const QClipboard *clipboard = QGuiApplication::clipboard();
+                inserted = clipboard ? clipboard->text() : QString();
+            } else if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+                inserted = key->text();
+            } else {
+                return false; // editing and moving keys
+            }
+        } else if (event->type() == QEvent::InputMethod) {
+            inserted = static_cast<QInputMethodEvent *>(event)->commitString();
+            if (inserted.isEmpty())
+                return false;
+        } else {
+            return false;
+        }
+        return !Allows(edit, inserted); // a refused key is swallowed
+    }
+
+private:
+    int m_maxLength;
+};
+
+const TTypingLimit *LimitOf(const QLineEdit *edit)
+{
+    // Found by name: the class carries no meta-object of its own.
+    return static_cast<const TTypingLimit *>(
+        edit->findChild<QObject *>(QStringLiteral("TypingLimit"), Qt::FindDirectChildrenOnly));
+}
+
 // Fixed heights of the bars that the layout counts with.
 constexpr int kToolBarHeight = 30;
 constexpr int kTopBarHeight = 26;
@@ -309,8 +375,13 @@ void TMainForm::BuildActions()
             edit->copy();
     });
     connect(EditPaste1, &QAction::triggered, this, [focusedEdit] {
-        if (QLineEdit *edit = focusedEdit())
-            edit->paste();
+        QLineEdit *edit = focusedEdit();
+        if (!edit)
+            return;
+        const TTypingLimit *limit = LimitOf(edit);
+        if (limit && !limit->Allows(edit, QGuiApplication::clipboard()->text()))
+            return;
+        edit->paste();
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         for (QWidget *w : {old, now}) {
@@ -544,13 +615,11 @@ QLineEdit *MakeEdit(QWidget *parent, const char *name, int x, int y, int width, 
     return edit;
 }
 
-// An edit that accepts digits only, at most maxLength of them.
 QLineEdit *MakeNumberEdit(QWidget *parent, const char *name, int x, int y, int width, int maxLength,
                           const QString &hint = {}, const QString &text = {})
 {
     QLineEdit *edit = MakeEdit(parent, name, x, y, width, hint, text);
-    edit->setMaxLength(maxLength);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    new TTypingLimit(edit, maxLength);
     return edit;
 }
 
@@ -579,6 +648,13 @@ QCheckBox *MakeCheck(QWidget *parent, const char *name, const QString &caption, 
     return check;
 }
 } // namespace
+
+int TypingMaxLength(const QLineEdit *edit)
+{
+    if (const TTypingLimit *limit = LimitOf(edit))
+        return limit->MaxLength();
+    return edit->maxLength();
+}
 
 void TMainForm::BuildGroups()
 {

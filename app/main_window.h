@@ -71,6 +71,11 @@ QFont WindowFont(int pixelSize);
 // "MS Sans Serif" likewise, for the About box.
 QFont DialogFont(int pixelSize);
 
+// How many characters the user may type into an edit. The numeric fields
+// limit typing only, not texts set from code, so their QLineEdit::maxLength
+// stays unlimited and the limit is read here.
+int TypingMaxLength(const QLineEdit *edit);
+
 // A help text "short|long" split the way tool tips and the status bar use
 // it; without a bar both parts are the whole text.
 QString ShortHint(const QString &hint);

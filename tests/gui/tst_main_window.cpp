@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QGroupBox>
@@ -424,6 +425,40 @@ private slots:
         edit->clear();
         QTest::keyClicks(edit, typed);
         QTEST(edit->text(), "kept");
+    }
+
+    // The limits bind typing only: a longer or non-numeric text put in from
+    // a document stays whole, can be shortened, but not lengthened.
+    void numericEditKeepsTextSetFromCode()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        QLineEdit *edit = form.EditServerPort;
+        QCOMPARE(TypingMaxLength(edit), 5);
+        QCOMPARE(TypingMaxLength(form.EditDoubleScanCheckTolerance), 4);
+        edit->setText(QStringLiteral("1234567"));
+        QCOMPARE(edit->text(), QStringLiteral("1234567"));
+        edit->setCursorPosition(7);
+        QTest::keyClick(edit, Qt::Key_8);
+        QCOMPARE(edit->text(), QStringLiteral("1234567"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("123456"));
+
+        edit->setText(QStringLiteral("8O"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("8"));
+        QTest::keyClicks(edit, QStringLiteral("0x"));
+        QCOMPARE(edit->text(), QStringLiteral("80"));
+
+        // Ctrl+V goes by the same rule.
+        QGuiApplication::clipboard()->setText(QStringLiteral("4x"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("80"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("443"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("80443"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("80443"));
     }
 
     void editableDropDowns()

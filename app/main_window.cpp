@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -63,10 +64,11 @@ QFont FontOf(const QString &family, const QStringList &files, int pixelSize)
     if (!known.contains(family))
         known.insert(family, EnsureFamily(family, files));
     QFont font;
-    // The stand-ins are the closest common sans fonts; DejaVu is a little
-    // wider, which the field widths leave room for.
-    font.setFamilies({family, QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    // The stand-ins are common sans fonts no wider than Tahoma, so that the
+    // fixed field places still hold every caption (plain DejaVu Sans and
+    // Verdana are about a tenth wider and would clip some).
+    font.setFamilies({family, QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixelSize);
     return font;
 }
@@ -274,6 +276,17 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     TimerBlinkMessage->setObjectName(QStringLiteral("TimerBlinkMessage"));
     TimerBlinkMessage->setInterval(500);
     connect(TimerBlinkMessage, &QTimer::timeout, this, &TMainForm::TimerBlinkMessageTimer);
+
+    // "*.*" of Windows would miss names without a dot here.
+    const QString allFiles = QStringLiteral("Tous les fichiers (*)");
+    OpenDialog = new QFileDialog(this, QString(), QString(), allFiles);
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    SaveDialog = new QFileDialog(this, QString(), QString(), allFiles);
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
 
     // The window's size follows the client size that UpdateWindows sets.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -867,8 +880,8 @@ void TMainForm::BuildWifi()
     LblSSID = MakeLabel(g, "LblSSID", QStringLiteral("SSID :"), 304, 24, 36);
     EditSSID = MakeEdit(g, "EditSSID", 342, 24, 200);
     CheckPowerSaving = MakeCheck(g, "CheckPowerSaving", QStringLiteral("Power Saving"), 562, 24, 110);
-    LblSystemScale = MakeLabel(g, "LblSystemScale", QStringLiteral("System Scale :"), 12, 52, 72);
-    ComboSystemScale = MakeCombo(g, "ComboSystemScale", 86, 52, 90);
+    LblSystemScale = MakeLabel(g, "LblSystemScale", QStringLiteral("System Scale :"), 12, 52, 80);
+    ComboSystemScale = MakeCombo(g, "ComboSystemScale", 94, 52, 90);
     LblPreamble = MakeLabel(g, "LblPreamble", QStringLiteral("Preamble :"), 304, 52, 60);
     ComboPreamble = MakeCombo(g, "ComboPreamble", 366, 52, 90);
     CheckAdHoc = MakeCheck(g, "CheckAdHoc", QStringLiteral("Ad-Hoc"), 562, 52, 80);

@@ -20,6 +20,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFileDialog;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -140,6 +141,8 @@ public:
     QCheckBox *CheckAutoConnect, *CheckCraddle;
     QStatusBar *StatusBar;
     QTimer *TimerBlinkMessage;
+    // File Open and File Save set their default suffix and filter before use.
+    QFileDialog *OpenDialog, *SaveDialog;
 
     // --- groups -------------------------------------------------------------
     QGroupBox *GroupVorlenta, *GroupVorlNet, *GroupDetails, *GroupDouchette;

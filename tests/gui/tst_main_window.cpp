@@ -208,7 +208,7 @@ private slots:
             "ToolBar1", "ToolBtnNew", "ToolBtnOpen", "ToolBtnSave", "ToolBtnDownload", "ToolBtnUpload",
             "ToolBtnConnect", "ToolBtnGetConfig", "ToolBtnLoadConfig", "ToolBtnGetInfos", "LabelMessage",
             "Panel1", "LblFileName", "LabelLogin", "btnSearchCOM", "ComboComPort", "CheckAutoConnect",
-            "CheckCraddle", "StatusBar", "TimerBlinkMessage", "GroupVorlenta", "GroupVorlNet", "GroupDetails",
+            "CheckCraddle", "StatusBar", "TimerBlinkMessage", "OpenDialog", "SaveDialog", "GroupVorlenta", "GroupVorlNet", "GroupDetails",
             "GroupDouchette", "GroupWifi", "GroupNetwork", "GroupWLAN", "GroupSecurity", "GroupInfos",
             "ListInfos", "LblLogin", "EditLogin", "LblVorlPassword", "EditVorlPassword", "CheckMD5", "LblAgent",
             "EditAgent", "CheckConfAgent", "LblServeur", "LblServerIp", "EditServerIp", "LblPort",
@@ -467,7 +467,7 @@ private slots:
         TMainForm &form = fixture.Start();
         const QList<QComboBox *> editable{form.ComboHttp, form.ComboArdane, form.ComboExternCheck,
                                           form.ComboManualCounter, form.ComboComPort};
-        for (QComboBox *combo : form.findChildren<QComboBox *>())
+        for (QComboBox *combo : form.ClientArea()->findChildren<QComboBox *>())
             QVERIFY2(combo->isEditable() == editable.contains(combo), qPrintable(combo->objectName()));
         QCOMPARE(form.EditServerIp->text(), QStringLiteral("0.0.0.0"));
         QCOMPARE(form.EditServerPort->text(), QStringLiteral("80"));
@@ -481,7 +481,7 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        for (QLabel *label : form.findChildren<QLabel *>()) {
+        for (QLabel *label : form.ClientArea()->findChildren<QLabel *>()) {
             if (label->text().isEmpty() || label == form.LabelMessage)
                 continue;
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
@@ -493,7 +493,7 @@ private slots:
             QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->objectName()));
         }
         // Fields stay inside their group.
-        for (QGroupBox *group : form.findChildren<QGroupBox *>())
+        for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
             for (QWidget *child : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
                 QVERIFY2(group->rect().contains(child->geometry()), qPrintable(child->objectName()));
     }
@@ -612,7 +612,7 @@ private slots:
         QTest::mouseClick(form.LblLogin, Qt::LeftButton);
         QTest::mouseClick(form.LblLocalIp, Qt::LeftButton);
         QTest::mouseClick(form.ListInfos->viewport(), Qt::LeftButton);
-        for (QGroupBox *group : form.findChildren<QGroupBox *>())
+        for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
             QVERIFY2(TMainForm::IsExpanded(group), qPrintable(group->objectName()));
     }
 

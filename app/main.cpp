@@ -1,28 +1,33 @@
-#include "appinfo.h"
-#include "log.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "widget_message_box.h"
 
 #include <QApplication>
-#include <QLabel>
 
-// Until the main window lands: a plain window that proves the program
-// starts, with the start and closing log lines.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvandel"));
-    InitAppDir();
-    QString title = QStringLiteral("Orvandel - ") + VersionText(QStringLiteral(" Ver "));
-    QString buildDate;
-    if (BuildDate(buildDate))
-        title += QStringLiteral(" - Build du ") + buildDate;
-    LogMode = true;
-    WriteLog(QStringLiteral("Démarrage appli : ") + title);
-    LogMode = false;
-    ReadModeWords(app.arguments().mid(1));
-    QLabel label(title);
-    label.show();
-    const int status = app.exec();
-    LogMode = true;
-    WriteLog(QStringLiteral("Fermeture appli : Orvandel - ") + VersionText(QStringLiteral(" Ver ")));
+    QApplication::setApplicationName(QStringLiteral("Orvandel"));
+
+    // Messages of the start-up already go to a message box; once the window
+    // exists they are shown over it.
+    TWidgetMessageBox startupMessages;
+    SetMessageBox(&startupMessages);
+
+    TMainFormOptions options;
+    options.Arguments = QApplication::arguments().mid(1);
+
+    int status = 0;
+    {
+        // Start-up runs in the constructor, shutdown in the destructor; the
+        // About box and the progress window are created hidden with it.
+        TMainForm form(std::move(options));
+        TWidgetMessageBox windowMessages(&form);
+        SetMessageBox(&windowMessages);
+        form.show();
+        status = app.exec();
+        SetMessageBox(&startupMessages);
+    }
+    SetMessageBox(nullptr);
     return status;
 }

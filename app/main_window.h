@@ -1,0 +1,243 @@
+#pragma once
+// The main window: menu, tool bar, top bar, the nine group boxes with the
+// configuration fields, the scanner information list and the status bar;
+// the start-up and shutdown sequences and the collapsible group layout.
+//
+// The window's "client area" is everything below the menu bar, as on
+// Windows: the central widget holds the tool bar, the top bar, the groups
+// and the status bar, so the layout figures of UpdateWindows are the central
+// widget's own coordinates and its size is the client size.
+
+#include "error.h"
+#include "settings.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TAboutBox;
+class TProgressBox;
+class TMainForm;
+
+// The steps of start-up and shutdown that belong to other subsystems. Each
+// is optional; an empty one is skipped. The program fills them as those
+// subsystems land; tests use them to watch the order of the sequences.
+struct TMainFormHooks
+{
+    // End of start-up step 9, once config.txt is read into Settings():
+    // create the web-session record and copy login and password into it.
+    std::function<void(TMainForm &)> CreateWebSession;
+    std::function<void(TMainForm &)> FillChoiceLists;     // step 11
+    std::function<void(TMainForm &)> InitFormValues;      // step 12
+    std::function<void(TMainForm &)> SearchValidePortCom; // step 13 and "Actualiser COM"
+    std::function<void(TMainForm &)> StartConnectionTest; // step 16
+    // Shutdown step 1: stop the connection-test thread and wait for its end.
+    std::function<void(TMainForm &)> StopConnectionTest;
+    // Shutdown step 2: when the port is open, end the link and close it.
+    std::function<void(TMainForm &)> EndScannerLink;
+    // Shutdown step 3: release the serial driver and the web-session record.
+    std::function<void(TMainForm &)> ReleaseObjects;
+};
+
+struct TMainFormOptions
+{
+    QStringList Arguments;  // command-line words, program name excluded
+    QString AppDirectory;   // empty: the executable's folder
+    QString ExecutablePath; // whose date is BuildDate; empty: the running program
+    TCredentialStore *CredentialStore = nullptr; // for the kept password; null: the system's
+    TMainFormHooks Hooks;
+};
+
+// Fonts of the window. Tahoma is loaded from the system, or from the fonts
+// that Wine ships on Linux; a close sans font stands in when neither exists.
+QFont WindowFont(int pixelSize);
+// "MS Sans Serif" likewise, for the About box.
+QFont DialogFont(int pixelSize);
+
+// How many characters the user may type into an edit. The numeric fields
+// limit typing only, not texts set from code, so their QLineEdit::maxLength
+// stays unlimited and the limit is read here.
+int TypingMaxLength(const QLineEdit *edit);
+
+// A help text "short|long" split the way tool tips and the status bar use
+// it; without a bar both parts are the whole text.
+QString ShortHint(const QString &hint);
+QString LongHint(const QString &hint);
+
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(TMainFormOptions options = {}, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // --- layout -----------------------------------------------------------
+    void UpdateWindows();
+    // The expanded flag kept in the group's tag: nonzero counts as expanded.
+    static int GroupTag(const QGroupBox *group);
+    static void SetGroupTag(QGroupBox *group, int tag);
+    static bool IsExpanded(const QGroupBox *group) { return GroupTag(group) != 0; }
+    // The area below the menu bar (tool bar, top bar, groups, status bar).
+    QWidget *ClientArea() const { return m_client; }
+
+    // --- secondary windows -------------------------------------------------
+    TAboutBox *AboutBox() const { return m_aboutBox; }
+    TProgressBox *ProgressBox() const { return m_progressBox; }
+    void InitMessageForm(const QString &text);
+    void OnReceiveBloc(int position, int maximum);
+    void HideMessageForm();
+
+    // --- state read and written by the scanner actions -----------------------
+    bool CloseRequested = false;
+    QString BlinkText;
+    TError *ErrorTranslator() const { return m_error.get(); }
+    // The settings record (config.txt), read at start-up.
+    TConfigFile &Settings() { return *m_settings; }
+    const TMainFormHooks &Hooks() const { return m_hooks; }
+
+    // The title as start-up builds it, before " -  Connexion en cours...".
+    QString StartupTitle() const;
+
+    // --- actions (ActionList1) ----------------------------------------------
+    QAction *FileNew, *FileOpen, *FileSave, *FileDownload, *FileUpload, *FileExit;
+    QAction *EditCut1, *EditCopy1, *EditPaste1;
+    QAction *HelpAbout;
+    QAction *ScanConnect, *ScanGetConfig, *ScanLoadConfig, *ScanGetInfos;
+
+    // --- menu items (each mirrors its action, under its own name) -----------
+    QMenuBar *MainMenu1;
+    QAction *FileNewItem, *FileOpenItem, *FileSaveItem, *FileDownloadItem, *FileUploadItem, *FileExitItem;
+    QAction *Connect1, *LoadConfig1, *GetConfig1, *InfosDouchette1;
+    QAction *HelpAboutItem;
+
+    // --- tool bar, top bar, status bar ----------------------------------------
+    QToolBar *ToolBar1;
+    QToolButton *ToolBtnNew, *ToolBtnOpen, *ToolBtnSave, *ToolBtnDownload, *ToolBtnUpload;
+    QToolButton *ToolBtnConnect, *ToolBtnGetConfig, *ToolBtnLoadConfig, *ToolBtnGetInfos;
+    QLabel *LabelMessage;
+    QFrame *Panel1;
+    QLabel *LblFileName, *LabelLogin;
+    QPushButton *btnSearchCOM;
+    QComboBox *ComboComPort;
+    QCheckBox *CheckAutoConnect, *CheckCraddle;
+    QStatusBar *StatusBar;
+    QTimer *TimerBlinkMessage;
+    // File Open and File Save set their default suffix and filter before use.
+    QFileDialog *OpenDialog, *SaveDialog;
+
+    // --- groups -------------------------------------------------------------
+    QGroupBox *GroupVorlenta, *GroupVorlNet, *GroupDetails, *GroupDouchette;
+    QGroupBox *GroupWifi, *GroupNetwork, *GroupWLAN, *GroupSecurity;
+    QGroupBox *GroupInfos;
+    QListWidget *ListInfos;
+
+    // --- GroupVorlNet -----------------------------------------------------------
+    QLabel *LblLogin, *LblVorlPassword, *LblAgent, *LblServeur, *LblServerIp, *LblPort, *LblHttp, *LblHost;
+    QLabel *LblArdane, *LblTimeOut, *LblSecondes, *LblPreprod;
+    QLineEdit *EditLogin, *EditVorlPassword, *EditAgent, *EditServerIp, *EditServerPort, *EditHost;
+    QLineEdit *EditTimeOut, *EditPreprod;
+    QCheckBox *CheckMD5, *CheckConfAgent;
+    QComboBox *ComboHttp, *ComboArdane;
+
+    // --- GroupDetails -------------------------------------------------------------
+    QLabel *LblPhone, *LblPlace, *LblName, *LblHistory;
+    QComboBox *ComboPhone, *ComboPlace, *ComboName, *ComboHistory;
+
+    // --- GroupDouchette -----------------------------------------------------------
+    QLabel *LblListing, *LblOffline, *LblBilletsJour, *LblExternCheck;
+    QLabel *LblAsynchro, *LblDecomp, *LblBeep, *LblZone;
+    QLabel *LblVeltrane, *LblComp, *LblSdCard, *LblManualCounter;
+    QLabel *LblNotif, *LblVibreur, *LblFullHistory;
+    QLabel *LblRepCheck, *LblTolerance, *LblMinutes, *LblDoubleScanChk, *LblToleranceDoubleScan, *LblMinutes2;
+    QComboBox *ComboListing, *ComboOffline, *ComboBilletsJour, *ComboExternCheck;
+    QComboBox *ComboAsynchro, *ComboDecomp, *ComboBeep;
+    QComboBox *ComboVeltrane, *ComboComp, *ComboSdCard, *ComboManualCounter;
+    QComboBox *ComboNotif, *ComboVibreur, *ComboFullHistory;
+    QComboBox *ComboRepCheck, *ComboDoubleScanCheck;
+    QLineEdit *EditZone, *EditRepCheckTolerance, *EditDoubleScanCheckTolerance;
+    QCheckBox *CheckConfZone;
+
+    // --- GroupNetwork, GroupWLAN, GroupSecurity -------------------------------------
+    QCheckBox *CheckDHCP;
+    QLabel *LblLocalIp, *LblSubnetMask, *LblDNS, *LblGateway;
+    QLineEdit *EditLocalIp, *EditSubnetMask, *EditDNS, *EditGateway;
+    QLabel *LblLocalName, *LblSSID, *LblSystemScale, *LblPreamble;
+    QLineEdit *EditLocalName, *EditSSID;
+    QCheckBox *CheckPowerSaving, *CheckAdHoc;
+    QComboBox *ComboSystemScale, *ComboPreamble;
+    QLabel *LblAuthentication, *LblWepKeyLen, *LblDefaultKey;
+    QComboBox *ComboAuthentication, *ComboWepKeyLen, *ComboDefaultKey;
+    QCheckBox *CheckWep, *CheckEap, *CheckWpa, *CheckWpa2;
+    QLabel *LblWepKey1, *LblWepKey2, *LblWepKey3, *LblWepKey4;
+    QLineEdit *EditWepKey1, *EditWepKey2, *EditWepKey3, *EditWepKey4;
+    QCheckBox *CheckHexaWepKey1, *CheckHexaWepKey2, *CheckHexaWepKey3, *CheckHexaWepKey4;
+    QLabel *LblEapId, *LblEapPassword, *LblWpaPassphrase;
+    QLineEdit *EditEapId, *EditEapPassword, *EditWpaPassphrase;
+
+public slots:
+    void GroupVorlentaClick();
+    void GroupWifiClick();
+    void GroupInfosClick();
+    void GroupVorlNetClick();
+    void GroupDouchetteClick();
+    void GroupDetailsClick();
+    void GroupNetworkClick();
+    void GroupWLANClick();
+    void GroupSecurityClick();
+    void TimerBlinkMessageTimer();
+    void btnSearchCOMClick();
+    void FileExitExecute();
+    void HelpAboutExecute();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormCloseQuery();
+    void FormDestroy();
+
+    void BuildActions();
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildTopBar();
+    void BuildGroups();
+    void BuildVorlNet();
+    void BuildDetails();
+    void BuildDouchette();
+    void BuildWifi();
+    void UpdateEditActions();
+    void FlipGroup(QGroupBox *group);
+    void FlipInnerGroup(QGroupBox *group);
+    void RunHook(const std::function<void(TMainForm &)> &hook);
+
+    TMainFormOptions m_options;
+    TMainFormHooks m_hooks;
+    std::unique_ptr<TError> m_error;
+    std::unique_ptr<TConfigFile> m_settings;
+    QWidget *m_client = nullptr;
+    TAboutBox *m_aboutBox = nullptr;
+    TProgressBox *m_progressBox = nullptr;
+    bool m_destroyed = false;
+};

@@ -1,0 +1,106 @@
+#pragma once
+// A main window started in a temporary program folder, with the modes
+// cleared before and after, and the log lines it wrote.
+
+#include "appinfo.h"
+#include "codepage.h"
+#include "main_window.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QMap>
+#include <memory>
+
+// Passwords kept in memory instead of the user's keyring.
+class TMemoryStore final : public TCredentialStore
+{
+public:
+    QMap<QString, QString> Entries;
+    TStoreResult ReadPassword(const QString &account, QString &password) override
+    {
+        if (!Entries.contains(account))
+            return TStoreResult::NotFound;
+        password = Entries.value(account);
+        return TStoreResult::Ok;
+    }
+    TStoreResult WritePassword(const QString &account, const QString &password) override
+    {
+        Entries.insert(account, password);
+        return TStoreResult::Ok;
+    }
+    TStoreResult DeletePassword(const QString &account) override
+    {
+        return Entries.remove(account) ? TStoreResult::Ok : TStoreResult::NotFound;
+    }
+};
+
+inline void ClearModes()
+{
+    LogMode = false;
+    MiniMode = false;
+    PreprodMode = false;
+}
+
+// "Ver a.b.c.d" of the version this build carries.
+inline QString BuiltVersion()
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(ORVANDEL_VERSION_MAJOR)
+        .arg(ORVANDEL_VERSION_MINOR)
+        .arg(ORVANDEL_VERSION_PATCH)
+        .arg(ORVANDEL_VERSION_TWEAK);
+}
+
+struct TFormFixture
+{
+    QTemporaryDir AppDir;
+    TMemoryStore Store;
+    std::unique_ptr<TMainForm> Form;
+
+    TMainForm &Start(const QStringList &arguments = {}, TMainFormHooks hooks = {}, QString executable = {})
+    {
+        TMainFormOptions options;
+        options.Arguments = arguments;
+        options.AppDirectory = AppDir.path();
+        // A file of the temporary folder stands for the executable unless
+        // the test names another one.
+        if (executable.isEmpty()) {
+            executable = AppDir.filePath(QStringLiteral("orvandel"));
+            QFile file(executable);
+            if (!file.exists() && file.open(QIODevice::WriteOnly))
+                file.close();
+        }
+        options.ExecutablePath = executable;
+        options.Hooks = std::move(hooks);
+        options.CredentialStore = &Store;
+        Form = std::make_unique<TMainForm>(std::move(options));
+        return *Form;
+    }
+
+    // Every log line's message (the part after "<date> <time> - "); a line
+    // without a well-formed date prefix is returned whole, so it fails the
+    // comparison that reads it.
+    QStringList LogMessages() const
+    {
+        static const QRegularExpression prefix(
+            QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)? - "));
+        QStringList messages;
+        QDirIterator files(AppDir.filePath(QStringLiteral("Log")), {QStringLiteral("*.log")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QStringList lines = FromAnsi(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            for (QString line : lines) {
+                const QRegularExpressionMatch match = prefix.match(line);
+                messages.append(match.hasMatch() ? line.mid(match.capturedLength()) : line);
+            }
+        }
+        return messages;
+    }
+};

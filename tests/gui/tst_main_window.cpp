@@ -1,0 +1,703 @@
+#include "about_box.h"
+#include "gui_fixture.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QDateTime SetFileDate(const QString &path, const QDateTime &moment)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot create %s", qPrintable(path));
+        file.setFileTime(moment, QFileDevice::FileModificationTime);
+        return moment;
+    }
+
+    // A left click on a group's own surface, clear of its children.
+    static void ClickGroup(QGroupBox *group)
+    {
+        const QPoint spot(3, 3);
+        QVERIFY2(!group->childAt(spot), qPrintable(group->objectName()));
+        QTest::mouseClick(group, Qt::LeftButton, {}, spot);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    }
+    void init() { ClearModes(); }
+    void cleanup() { ClearModes(); }
+
+    // --- start-up and shutdown ------------------------------------------------
+
+    void titles_data()
+    {
+        QTest::addColumn<QDateTime>("fileDate"); // invalid: no executable file
+        QTest::addColumn<QString>("buildPart");
+        QTest::newRow("date and time") << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))
+                                       << QStringLiteral(" - Build du 05/03/2024 14:07:09");
+        QTest::newRow("midnight shows the date alone")
+            << QDateTime(QDate(2023, 11, 28), QTime(0, 0, 0)) << QStringLiteral(" - Build du 28/11/2023");
+        QTest::newRow("executable not found") << QDateTime() << QString();
+    }
+    void titles()
+    {
+        QFETCH(QDateTime, fileDate);
+        QFETCH(QString, buildPart);
+        TFormFixture fixture;
+        QString executable = fixture.AppDir.filePath(QStringLiteral("missing/orvandel"));
+        if (fileDate.isValid()) {
+            executable = fixture.AppDir.filePath(QStringLiteral("orvandel.exe"));
+            SetFileDate(executable, fileDate);
+        }
+        TMainForm &form = fixture.Start({}, {}, executable);
+
+        const QString startup = QStringLiteral("Orvandel -  Ver ") + BuiltVersion() + buildPart;
+        QCOMPARE(form.StartupTitle(), startup);
+        QCOMPARE(form.windowTitle(), startup + QStringLiteral(" -  Connexion en cours..."));
+        fixture.Form.reset();
+        QCOMPARE(fixture.LogMessages().constFirst(), QStringLiteral("Démarrage appli : ") + startup);
+    }
+
+    void logLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("between"); // lines between the start and closing lines
+        QTest::addColumn<bool>("mini");
+        QTest::addColumn<bool>("preprod");
+        QTest::newRow("no words") << QStringList() << QStringList() << false << false;
+        QTest::newRow("x LOG mini") << QStringList{"x", "LOG", "mini"}
+                                    << QStringList{"Mode LOG activé", "Mode mini activé", "Fichier config chargé"}
+                                    << true << false;
+        QTest::newRow("words before log are not logged")
+            << QStringList{"PreProd", "debug", "Log", "autre"}
+            << QStringList{"Mode Log activé", "Mode autre activé", "Fichier config chargé"} << false << true;
+        QTest::newRow("words without log") << QStringList{"mini", "debug"} << QStringList() << true << false;
+    }
+    void logLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, between);
+        QFETCH(bool, mini);
+        QFETCH(bool, preprod);
+        PreprodMode = true; // start-up clears it before reading the words
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start(arguments);
+        QCOMPARE(bool(MiniMode), mini);
+        QCOMPARE(bool(PreprodMode), preprod);
+        const QString startLine = QStringLiteral("Démarrage appli : ") + form.StartupTitle();
+        fixture.Form.reset();
+
+        QStringList expected{startLine};
+        expected += between;
+        expected += QStringLiteral("Fermeture appli : Orvandel -  Ver ") + BuiltVersion();
+        QCOMPARE(fixture.LogMessages(), expected);
+    }
+
+    // The steps owned by other parts of the program run in their place in
+    // the sequence, and the steps after them undo what they must not keep.
+    void startupAndShutdownOrder()
+    {
+        QStringList steps;
+        TMainFormHooks hooks;
+        hooks.CreateWebSession = [&](TMainForm &f) {
+            steps << QStringLiteral("settings");
+            QVERIFY(MiniMode); // mode words were read before
+            // config.txt was read, the kept password taken from the store.
+            QCOMPARE(f.Settings().WebLogin, QStringLiteral("orga"));
+            QCOMPARE(f.Settings().WebPassword, QStringLiteral("secret"));
+            QCOMPARE(f.Settings().DefaultCom, QStringLiteral("COM4"));
+            QVERIFY(!f.windowTitle().contains(QStringLiteral("Connexion")));
+        };
+        hooks.FillChoiceLists = [&](TMainForm &) { steps << QStringLiteral("lists"); };
+        hooks.InitFormValues = [&](TMainForm &) { steps << QStringLiteral("values"); };
+        hooks.SearchValidePortCom = [&](TMainForm &f) {
+            steps << QStringLiteral("ports");
+            f.ComboComPort->addItem(QStringLiteral("COM3"));
+            // Step 14 comes after the port search and resets these.
+            f.CheckAutoConnect->setChecked(true);
+            f.ScanGetInfos->setEnabled(true);
+            f.LabelMessage->setText(QStringLiteral("reste"));
+        };
+        hooks.StartConnectionTest = [&](TMainForm &f) {
+            steps << QStringLiteral("thread");
+            QVERIFY(f.windowTitle().endsWith(QStringLiteral(" -  Connexion en cours...")));
+            QVERIFY(!f.ComboComPort->isVisibleTo(&f));
+        };
+        hooks.StopConnectionTest = [&](TMainForm &) { steps << QStringLiteral("stop thread"); };
+        hooks.EndScannerLink = [&](TMainForm &) { steps << QStringLiteral("end link"); };
+        hooks.ReleaseObjects = [&](TMainForm &f) {
+            steps << QStringLiteral("release");
+            QVERIFY(f.ErrorTranslator());
+        };
+
+        TFormFixture fixture;
+        QFile settings(fixture.AppDir.filePath(QStringLiteral("config.txt")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("ORVANDEL\r\nVERSION 1\r\nLOG orga\r\nDEFAULTCOM COM4\r\n");
+        settings.close();
+        fixture.Store.Entries.insert(QStringLiteral("orga"), QStringLiteral("secret"));
+        TMainForm &form = fixture.Start({QStringLiteral("mini")}, hooks);
+        QCOMPARE(steps, (QStringList{"settings", "lists", "values", "ports", "thread"}));
+        QVERIFY(!form.CheckAutoConnect->isChecked());
+        QVERIFY(!form.ScanGetInfos->isEnabled());
+        QVERIFY(form.LabelMessage->text().isEmpty());
+        QVERIFY(form.ComboComPort->isVisibleTo(&form));
+        QVERIFY(form.ErrorTranslator());
+
+        // A second port search from the button runs the same hook.
+        QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
+        QCOMPARE(steps.constLast(), QStringLiteral("ports"));
+
+        steps.clear();
+        fixture.Form.reset();
+        QCOMPARE(steps, (QStringList{"stop thread", "end link", "release"}));
+        QCOMPARE(fixture.LogMessages().constLast(), QStringLiteral("Fermeture appli : Orvandel -  Ver ") + BuiltVersion());
+    }
+
+    void stateAfterStartup()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(form.LabelLogin->text(), QStringLiteral("Cliquer ici pour se logger"));
+        QVERIFY(!form.LabelLogin->isVisibleTo(&form));
+        QVERIFY(!form.CloseRequested);
+        QVERIFY(!form.TimerBlinkMessage->isActive());
+        QCOMPARE(form.TimerBlinkMessage->interval(), 500);
+        for (QAction *off : {form.ScanGetConfig, form.ScanLoadConfig, form.ScanGetInfos, form.FileDownload,
+                             form.FileUpload, form.FileDownloadItem, form.FileUploadItem, form.GetConfig1,
+                             form.LoadConfig1, form.InfosDouchette1, form.EditCut1, form.EditCopy1})
+            QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
+        for (QAction *on : {form.FileNew, form.FileOpen, form.FileSave, form.FileExit, form.HelpAbout,
+                            form.ScanConnect, form.Connect1, form.FileOpenItem})
+            QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
+        for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
+            QVERIFY2(TMainForm::GroupTag(group) == 1, qPrintable(group->objectName()));
+    }
+
+    // --- controls -------------------------------------------------------------
+
+    void namedObjects()
+    {
+        const QStringList names{
+            "MainMenu1", "FileNewItem", "FileOpenItem", "FileSaveItem", "FileDownloadItem", "FileUploadItem",
+            "FileExitItem", "Connect1", "LoadConfig1", "GetConfig1", "InfosDouchette1", "HelpAboutItem",
+            "FileNew", "FileOpen", "FileSave", "FileDownload", "FileUpload", "FileExit", "EditCut1", "EditCopy1",
+            "EditPaste1", "HelpAbout", "ScanConnect", "ScanGetConfig", "ScanLoadConfig", "ScanGetInfos",
+            "ToolBar1", "ToolBtnNew", "ToolBtnOpen", "ToolBtnSave", "ToolBtnDownload", "ToolBtnUpload",
+            "ToolBtnConnect", "ToolBtnGetConfig", "ToolBtnLoadConfig", "ToolBtnGetInfos", "LabelMessage",
+            "Panel1", "LblFileName", "LabelLogin", "btnSearchCOM", "ComboComPort", "CheckAutoConnect",
+            "CheckCraddle", "StatusBar", "TimerBlinkMessage", "OpenDialog", "SaveDialog", "GroupVorlenta", "GroupVorlNet", "GroupDetails",
+            "GroupDouchette", "GroupWifi", "GroupNetwork", "GroupWLAN", "GroupSecurity", "GroupInfos",
+            "ListInfos", "LblLogin", "EditLogin", "LblVorlPassword", "EditVorlPassword", "CheckMD5", "LblAgent",
+            "EditAgent", "CheckConfAgent", "LblServeur", "LblServerIp", "EditServerIp", "LblPort",
+            "EditServerPort", "LblHttp", "ComboHttp", "LblHost", "EditHost", "LblArdane", "ComboArdane",
+            "LblTimeOut", "EditTimeOut", "LblSecondes", "LblPreprod", "EditPreprod", "LblPhone", "ComboPhone",
+            "LblPlace", "ComboPlace", "LblName", "ComboName", "LblHistory", "ComboHistory", "LblListing",
+            "ComboListing", "LblOffline", "ComboOffline", "LblBilletsJour", "ComboBilletsJour", "LblExternCheck",
+            "ComboExternCheck", "LblAsynchro", "ComboAsynchro", "LblDecomp", "ComboDecomp", "LblBeep",
+            "ComboBeep", "LblZone", "EditZone", "CheckConfZone", "LblVeltrane", "ComboVeltrane", "LblComp",
+            "ComboComp", "LblSdCard", "ComboSdCard", "LblManualCounter", "ComboManualCounter", "LblNotif",
+            "ComboNotif", "LblVibreur", "ComboVibreur", "LblFullHistory", "ComboFullHistory", "LblRepCheck",
+            "ComboRepCheck", "LblTolerance", "EditRepCheckTolerance", "LblMinutes", "LblDoubleScanChk",
+            "ComboDoubleScanCheck", "LblToleranceDoubleScan", "EditDoubleScanCheckTolerance", "LblMinutes2",
+            "CheckDHCP", "LblLocalIp", "EditLocalIp", "LblSubnetMask", "EditSubnetMask", "LblDNS", "EditDNS",
+            "LblGateway", "EditGateway", "LblLocalName", "EditLocalName", "LblSSID", "EditSSID",
+            "CheckPowerSaving", "LblSystemScale", "ComboSystemScale", "LblPreamble", "ComboPreamble",
+            "CheckAdHoc", "LblAuthentication", "ComboAuthentication", "CheckWep", "LblWepKeyLen",
+            "ComboWepKeyLen", "LblDefaultKey", "ComboDefaultKey", "LblWepKey1", "EditWepKey1",
+            "CheckHexaWepKey1", "LblWepKey2", "EditWepKey2", "CheckHexaWepKey2", "LblWepKey3", "EditWepKey3",
+            "CheckHexaWepKey3", "LblWepKey4", "EditWepKey4", "CheckHexaWepKey4", "CheckEap", "LblEapId",
+            "EditEapId", "LblEapPassword", "EditEapPassword", "CheckWpa", "CheckWpa2", "LblWpaPassphrase",
+            "EditWpaPassphrase"};
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        for (const QString &name : names) {
+            // The About box has a Panel1 of its own.
+            QList<QObject *> found = form.findChildren<QObject *>(name);
+            found.removeIf([&](QObject *o) { return form.AboutBox()->isAncestorOf(qobject_cast<QWidget *>(o)); });
+            QVERIFY2(found.size() == 1, qPrintable(name));
+        }
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<QString>("statusTip");
+        QTest::addColumn<QKeySequence>("shortcut");
+        auto row = [](const char *name, const char *category, const char *caption, const char *tip,
+                      const char *status, QKeySequence keys = {}) {
+            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(category) << QString::fromUtf8(caption)
+                                << QString::fromUtf8(tip) << QString::fromUtf8(status) << keys;
+        };
+        row("FileNew", "Fichier", "&Nouveau", "Nouveau", "Créer un nouveau fichier", QKeySequence("Ctrl+N"));
+        row("FileOpen", "Fichier", "&Ouvrir", "Ouvrir", "Ouvrir un fichier", QKeySequence("Ctrl+O"));
+        row("FileSave", "Fichier", "&Enregistrer", "Enregistrer", "Enregistrer le fichier en cours",
+            QKeySequence("Ctrl+S"));
+        row("FileDownload", "Fichier", "&Download...", "Dowload", "Download le fichier de la base de données",
+            QKeySequence("Ctrl+D"));
+        row("FileUpload", "Fichier", "&Upload...", "Upload", "Upload le fichier dans la base de données",
+            QKeySequence("Ctrl+U"));
+        row("FileExit", "Fichier", "&Quitter", "Quitter", "Quitter l'application", QKeySequence("Ctrl+Q"));
+        row("EditCut1", "Edition", "Cou&per", "Couper", "Couper la sélection et la mettre dans le Presse-papiers",
+            QKeySequence("Ctrl+X"));
+        row("EditCopy1", "Edition", "&Copier", "Copier", "Copier la sélection et la mettre dans le Presse-papiers",
+            QKeySequence("Ctrl+C"));
+        row("EditPaste1", "Edition", "Co&ller", "Coller", "Insérer le contenu du Presse-papiers",
+            QKeySequence("Ctrl+V"));
+        row("HelpAbout", "Aide", "&A propos...", "A propos",
+            "Afficher des informations sur le programme, le numéro de version et le copyright");
+        row("ScanConnect", "Douchette", "Connec&ter", "Connecter", "Connecter la douchette");
+        row("ScanGetConfig", "Douchette", "&Récupérer Config", "Récupérer config", "Récupérer la config de la douchette");
+        row("ScanLoadConfig", "Douchette", "&Charger Config", "Charger config", "Charger la config dans la douchette ");
+        row("ScanGetInfos", "Douchette", "Infos Douchette", "Infos Douchette", "Récupérer les infos de la douchette");
+    }
+    void actions()
+    {
+        QFETCH(QString, name);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        auto *action = form.findChild<QAction *>(name);
+        QVERIFY(action);
+        QTEST(action->property("Category").toString(), "category");
+        QTEST(action->text(), "caption");
+        QTEST(action->toolTip(), "toolTip");
+        QTEST(action->statusTip(), "statusTip");
+        QTEST(action->shortcut(), "shortcut");
+    }
+
+    // Help texts with blanks around the bar, without them and without a
+    // trailing blank are split where the bar stands; labels carry the help
+    // text of their field.
+    void fieldHelp_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<QString>("statusTip");
+        QTest::newRow("edit") << "EditLogin" << "Login Organisateur "
+                              << " Login de l'organisateur ou de la salle-organisateur";
+        QTest::newRow("its label") << "LblLogin" << "Login Organisateur "
+                                   << " Login de l'organisateur ou de la salle-organisateur";
+        QTest::newRow("no blank before the bar")
+            << "ComboVeltrane" << "Config Veltrane"
+            << " Activer pour utiliser la configuration Veltrane (chaque douchette peut scanner indépendamment des "
+               "autres,  uniquement sur douchette V5)";
+        QTest::newRow("unit label") << "LblMinutes2" << "Tolérance Double Scan "
+                                    << " Entrer la limite entre deux compostages intempestifs pour affichage du "
+                                       "message d'alerte";
+        QTest::newRow("check box") << "CheckConfZone" << "Zone "
+                                   << " Cocher cette case s'il faut saisir la zone à chaque démarrage de la douchette";
+        QTest::newRow("label without field") << "LblServeur" << "Serveur vorlenta "
+                                             << " Paramètres du serveur vorlenta";
+    }
+    void fieldHelp()
+    {
+        QFETCH(QString, name);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        auto *widget = form.findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QTEST(widget->toolTip(), "toolTip");
+        QTEST(widget->statusTip(), "statusTip");
+    }
+
+    // Pointing at a control shows its long help text in the status bar;
+    // leaving it clears the bar.
+    void statusBarFollowsTheMouse()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(form.LblHost, &enter);
+        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral(" Host du serveur vorlenta"));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(form.LblHost, &leave);
+        QCOMPARE(form.StatusBar->currentMessage(), QString());
+        QApplication::sendEvent(form.ToolBtnSave, &enter);
+        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
+        // A menu item under the pointer reports to the menu bar.
+        form.FileOpenItem->showStatusText(form.MainMenu1);
+        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Ouvrir un fichier"));
+    }
+
+    void menuAndToolBar()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+
+        const QList<QAction *> menus = form.MainMenu1->actions();
+        QCOMPARE(menus.size(), 3);
+        QCOMPARE(menus[0]->text(), QStringLiteral("&Fichier"));
+        QCOMPARE(menus[0]->statusTip(), QStringLiteral("Commandes liées aux fichiers"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("&Douchette"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("&Aide"));
+        QCOMPARE(menus[2]->statusTip(), QStringLiteral("Rubriques d'aide"));
+
+        QStringList fileMenu;
+        for (QAction *item : menus[0]->menu()->actions())
+            fileMenu << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        QCOMPARE(fileMenu, (QStringList{"&Nouveau\tCtrl+N", "-", "&Ouvrir...\tCtrl+O", "&Enregistrer...\tCtrl+S", "-",
+                                        "&Download...\tCtrl+D", "&Upload...\tCtrl+U", "-", "&Quitter\tCtrl+Q"}));
+        QCOMPARE(menus[1]->menu()->actions(),
+                 (QList<QAction *>{form.Connect1, form.LoadConfig1, form.GetConfig1, form.InfosDouchette1}));
+        QCOMPARE(form.InfosDouchette1->statusTip(), QStringLiteral("Récupérer les infos de la douchette"));
+
+        QStringList bar;
+        for (QAction *item : form.ToolBar1->actions()) {
+            if (item->isSeparator())
+                bar << QStringLiteral("-");
+            else if (auto *button = qobject_cast<QToolButton *>(form.ToolBar1->widgetForAction(item)))
+                bar << button->objectName();
+            else
+                bar << form.ToolBar1->widgetForAction(item)->objectName();
+        }
+        QCOMPARE(bar, (QStringList{"ToolBtnNew", "-", "ToolBtnOpen", "ToolBtnSave", "-", "ToolBtnDownload",
+                                   "ToolBtnUpload", "-", "ToolBtnConnect", "ToolBtnGetConfig", "ToolBtnLoadConfig",
+                                   "ToolBtnGetInfos", "-", "LabelMessage"}));
+        QCOMPARE(form.ToolBtnConnect->defaultAction(), form.ScanConnect);
+        QCOMPARE(form.ToolBtnConnect->toolTip(), QStringLiteral("Connecter"));
+    }
+
+    // A menu item follows its action when the scanner part changes it, and
+    // choosing the item runs the action.
+    void menuItemsFollowTheirAction()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.ScanConnect->setText(QStringLiteral("Déconnec&ter"));
+        form.ScanConnect->setStatusTip(QStringLiteral("Déconnecter la douchette"));
+        form.ScanGetConfig->setEnabled(true);
+        QCOMPARE(form.Connect1->text(), QStringLiteral("Déconnec&ter"));
+        QCOMPARE(form.Connect1->statusTip(), QStringLiteral("Déconnecter la douchette"));
+        QVERIFY(form.GetConfig1->isEnabled());
+
+        int runs = 0;
+        connect(form.ScanGetConfig, &QAction::triggered, this, [&] { ++runs; });
+        form.GetConfig1->trigger();
+        QCOMPARE(runs, 1);
+        form.ScanGetConfig->setEnabled(false);
+        form.GetConfig1->trigger(); // disabled items do nothing
+        QCOMPARE(runs, 1);
+    }
+
+    void numericEdits_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("port: digits only, 5 at most") << "EditServerPort" << "8a0-8 0.12" << "80801";
+        QTest::newRow("time-out") << "EditTimeOut" << "1x234567" << "12345";
+        QTest::newRow("tolerance: 4 at most") << "EditRepCheckTolerance" << "9 8,7654" << "9876";
+        QTest::newRow("double-scan tolerance") << "EditDoubleScanCheckTolerance" << "-12" << "12";
+    }
+    void numericEdits()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, typed);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        auto *edit = form.findChild<QLineEdit *>(name);
+        QVERIFY(edit);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QTEST(edit->text(), "kept");
+    }
+
+    // The limits bind typing only: a longer or non-numeric text put in from
+    // a document stays whole, can be shortened, but not lengthened.
+    void numericEditKeepsTextSetFromCode()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        QLineEdit *edit = form.EditServerPort;
+        QCOMPARE(TypingMaxLength(edit), 5);
+        QCOMPARE(TypingMaxLength(form.EditDoubleScanCheckTolerance), 4);
+        edit->setText(QStringLiteral("1234567"));
+        QCOMPARE(edit->text(), QStringLiteral("1234567"));
+        edit->setCursorPosition(7);
+        QTest::keyClick(edit, Qt::Key_8);
+        QCOMPARE(edit->text(), QStringLiteral("1234567"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("123456"));
+
+        edit->setText(QStringLiteral("8O"));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), QStringLiteral("8"));
+        QTest::keyClicks(edit, QStringLiteral("0x"));
+        QCOMPARE(edit->text(), QStringLiteral("80"));
+
+        // Ctrl+V goes by the same rule.
+        QGuiApplication::clipboard()->setText(QStringLiteral("4x"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("80"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("443"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("80443"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("80443"));
+    }
+
+    void editableDropDowns()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        const QList<QComboBox *> editable{form.ComboHttp, form.ComboArdane, form.ComboExternCheck,
+                                          form.ComboManualCounter, form.ComboComPort};
+        for (QComboBox *combo : form.ClientArea()->findChildren<QComboBox *>())
+            QVERIFY2(combo->isEditable() == editable.contains(combo), qPrintable(combo->objectName()));
+        QCOMPARE(form.EditServerIp->text(), QStringLiteral("0.0.0.0"));
+        QCOMPARE(form.EditServerPort->text(), QStringLiteral("80"));
+        QCOMPARE(form.EditTimeOut->text(), QStringLiteral("20"));
+        QCOMPARE(form.EditGateway->text(), QStringLiteral("0.0.0.0"));
+    }
+
+    // No caption is cut: every label, check box and button is at least as
+    // wide as its text needs in the font in use.
+    void captionsFit()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        for (QLabel *label : form.ClientArea()->findChildren<QLabel *>()) {
+            if (label->text().isEmpty() || label == form.LabelMessage)
+                continue;
+            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
+            QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(label->objectName()));
+        }
+        for (QAbstractButton *button : form.ClientArea()->findChildren<QAbstractButton *>()) {
+            if (qobject_cast<QToolButton *>(button))
+                continue;
+            QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->objectName()));
+        }
+        // Fields stay inside their group.
+        for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
+            for (QWidget *child : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                QVERIFY2(group->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    }
+
+    // Cut and copy follow the selection of the focused edit field.
+    void editActionsFollowTheFocusedField()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
+        form.EditHost->setText(QStringLiteral("serveur"));
+        form.EditHost->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form.EditHost, 30000);
+        QVERIFY(!form.EditCopy1->isEnabled());
+        form.EditHost->selectAll();
+        QVERIFY(form.EditCopy1->isEnabled());
+        QVERIFY(form.EditCut1->isEnabled());
+        form.EditCut1->trigger();
+        QCOMPARE(form.EditHost->text(), QString());
+        QVERIFY(!form.EditCut1->isEnabled());
+        QVERIFY(form.EditPaste1->isEnabled());
+        form.EditPaste1->trigger();
+        QCOMPARE(form.EditHost->text(), QStringLiteral("serveur"));
+    }
+
+    // --- layout ---------------------------------------------------------------
+
+    void layoutWithEveryGroupExpanded()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        const int top = form.ToolBar1->height() + form.Panel1->height() + 5;
+        QCOMPARE(form.ToolBar1->height(), 30);
+        QCOMPARE(form.Panel1->height(), 26);
+        QCOMPARE(form.GroupVorlenta->geometry(), QRect(8, top, 889, 120 + 175 + 35));
+        QCOMPARE(form.GroupVorlNet->geometry(), QRect(20, 25, 861, 120));
+        QCOMPARE(form.GroupDetails->geometry(), QRect(20, 150, 185, 175));
+        QCOMPARE(form.GroupDouchette->geometry(), QRect(211, 150, 670, 175));
+        QCOMPARE(form.GroupWifi->geometry(), QRect(8, top + 330 + 10, 889, 80 + 82 + 265 + 45));
+        QCOMPARE(form.GroupNetwork->geometry(), QRect(28, 25, 853, 80));
+        QCOMPARE(form.GroupWLAN->geometry(), QRect(28, 110, 853, 82));
+        QCOMPARE(form.GroupSecurity->geometry(), QRect(28, 197, 853, 265));
+
+        const int clientHeight = top + (120 + 175 + 35) + 10 + (80 + 82 + 265 + 45) + 5 + form.StatusBar->height();
+        // The first layout counts GroupInfos at its design place (903).
+        QCOMPARE(form.ClientArea()->size(), QSize(903 + 258 + 10, clientHeight));
+        QCOMPARE(form.GroupInfos->geometry(), QRect(8 + 889 + 10, top, 258, 401 + 472 - top));
+        QCOMPARE(form.ListInfos->geometry(), QRect(11, 29, 238, form.GroupInfos->height() - 29 - 10));
+        QCOMPARE(form.StatusBar->geometry().bottom(), clientHeight - 1);
+        form.ListInfos->addItem(QStringLiteral("Numéro de série\t0123456"));
+        QCOMPARE(form.ListInfos->visualItemRect(form.ListInfos->item(0)).height(), 16);
+
+        // The client area is the whole window below the menu bar.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        QCOMPARE(form.ClientArea()->geometry().top(), form.MainMenu1->geometry().bottom() + 1);
+        QCOMPARE(form.size(), QSize(form.ClientArea()->width(), form.MainMenu1->height() + clientHeight));
+    }
+
+    void groupClicks_data()
+    {
+        QTest::addColumn<bool>("mini");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("vorlentaHeight");
+        QTest::addColumn<int>("wifiHeight");
+        QTest::newRow("outer Vorlenta") << false << "GroupVorlenta" << 25 << 472;
+        QTest::newRow("outer Wifi") << false << "GroupWifi" << 330 << 25;
+        QTest::newRow("inner without mini: nothing") << false << "GroupVorlNet" << 330 << 472;
+        QTest::newRow("inner Security without mini: nothing") << false << "GroupSecurity" << 330 << 472;
+        QTest::newRow("mini VorlNet") << true << "GroupVorlNet" << 25 + 175 + 35 << 472;
+        QTest::newRow("mini Details: not counted") << true << "GroupDetails" << 330 << 472;
+        QTest::newRow("mini Douchette: 150 less") << true << "GroupDouchette" << 180 << 472;
+        QTest::newRow("mini Network") << true << "GroupNetwork" << 330 << 25 + 82 + 265 + 45;
+        QTest::newRow("mini WLAN") << true << "GroupWLAN" << 330 << 80 + 25 + 265 + 45;
+        QTest::newRow("mini Security") << true << "GroupSecurity" << 330 << 80 + 82 + 25 + 45;
+        QTest::newRow("mini outer Vorlenta") << true << "GroupVorlenta" << 25 << 472;
+    }
+    void groupClicks()
+    {
+        QFETCH(bool, mini);
+        QFETCH(QString, group);
+        QFETCH(int, vorlentaHeight);
+        QFETCH(int, wifiHeight);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start(mini ? QStringList{"mini"} : QStringList{});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        auto *box = form.findChild<QGroupBox *>(group);
+        ClickGroup(box);
+
+        QCOMPARE(form.GroupVorlenta->height(), vorlentaHeight);
+        QCOMPARE(form.GroupWifi->y(), form.GroupVorlenta->y() + vorlentaHeight + 10);
+        QCOMPARE(form.GroupWifi->height(), wifiHeight);
+        QCOMPARE(form.ClientArea()->height(), form.GroupWifi->y() + wifiHeight + 5 + form.StatusBar->height());
+        QCOMPARE(form.GroupInfos->height(), form.GroupWifi->y() + wifiHeight - form.GroupVorlenta->y());
+        // Inner rows follow the heights of the groups above them.
+        QCOMPARE(form.GroupDouchette->y(), 25 + form.GroupVorlNet->height() + 5);
+        QCOMPARE(form.GroupSecurity->y(), form.GroupWLAN->y() + form.GroupWLAN->height() + 5);
+
+        const bool flips = mini || box->parentWidget() == form.ClientArea();
+        QCOMPARE(TMainForm::GroupTag(box), flips ? 0 : 1);
+        ClickGroup(box); // a second click restores the first layout
+        QCOMPARE(form.GroupVorlenta->height(), 330);
+        QCOMPARE(form.GroupWifi->height(), 472);
+    }
+
+    // A press on a control inside a group is not a click on the group.
+    void clickOnAChildIsNotAGroupClick()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({QStringLiteral("mini")});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        QTest::mouseClick(form.LblLogin, Qt::LeftButton);
+        QTest::mouseClick(form.LblLocalIp, Qt::LeftButton);
+        QTest::mouseClick(form.ListInfos->viewport(), Qt::LeftButton);
+        for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
+            QVERIFY2(TMainForm::IsExpanded(group), qPrintable(group->objectName()));
+    }
+
+    // Collapsing an outer group hides its inner groups; their own flags
+    // apply again when it reopens. A flag other than 0 or 1 counts as
+    // expanded and a click turns it into 1.
+    void outerGroupKeepsInnerFlags()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({QStringLiteral("MINI")});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        ClickGroup(form.GroupDouchette);
+        QVERIFY(!form.ComboListing->isVisible());
+        QVERIFY(form.ComboPhone->isVisible());
+        ClickGroup(form.GroupVorlenta);
+        QCOMPARE(form.GroupVorlenta->height(), 25);
+        QVERIFY(!form.GroupVorlNet->isVisible());
+        QVERIFY(!form.GroupDouchette->isVisible());
+        ClickGroup(form.GroupVorlenta);
+        QVERIFY(form.GroupDouchette->isVisible());
+        QCOMPARE(form.GroupDouchette->height(), 25);
+        QCOMPARE(form.GroupVorlenta->height(), 120 + 25 + 35);
+        ClickGroup(form.GroupDouchette);
+        QVERIFY(form.ComboListing->isVisible());
+
+        TMainForm::SetGroupTag(form.GroupWifi, 7);
+        form.UpdateWindows();
+        QCOMPARE(form.GroupWifi->height(), 472);
+        ClickGroup(form.GroupWifi);
+        QCOMPARE(TMainForm::GroupTag(form.GroupWifi), 1);
+        QCOMPARE(form.GroupWifi->height(), 472);
+    }
+
+    // Collapsing "Scan Infos" narrows the window to GroupWifi's right edge
+    // plus 10; expanding it widens the window again.
+    void scanInfosWidening()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        const int wifiRight = form.GroupWifi->x() + form.GroupWifi->width();
+        ClickGroup(form.GroupInfos);
+        QCOMPARE(form.ClientArea()->width(), wifiRight + 10);
+        QCOMPARE(form.width(), wifiRight + 10);
+        QCOMPARE(form.GroupInfos->x(), wifiRight + 10); // outside the visible area
+        form.GroupInfosClick();
+        QCOMPARE(form.ClientArea()->width(), wifiRight + 10 + 258 + 10);
+        QCOMPARE(form.width(), wifiRight + 10 + 258 + 10);
+    }
+
+    // --- blink, close ---------------------------------------------------------
+
+    void blinkSteps()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.BlinkText = QStringLiteral(" Connecter la douchette en configuration facile...");
+        QStringList shown;
+        for (int i = 0; i < 3; ++i) {
+            form.TimerBlinkMessageTimer();
+            shown << form.LabelMessage->text();
+        }
+        QCOMPARE(shown, (QStringList{form.BlinkText, QString(), form.BlinkText}));
+
+        // Driven by the timer itself.
+        form.LabelMessage->clear();
+        form.TimerBlinkMessage->start();
+        QTRY_COMPARE_WITH_TIMEOUT(form.LabelMessage->text(), form.BlinkText, 10000);
+        form.TimerBlinkMessage->stop();
+    }
+
+    void closeSetsCloseRequested()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        QVERIFY(!form.CloseRequested);
+        form.FileExit->trigger();
+        QVERIFY(form.CloseRequested);
+        QVERIFY(!form.isVisible());
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_main_window.moc"

@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "serial_port.h"
 #include "message_box.h"
 #include "widget_message_box.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
 
     TMainFormOptions options;
     options.Arguments = QApplication::arguments().mid(1);
+    options.Hooks.SearchValidePortCom = [](TMainForm &form) { form.SearchPorts(SerialPortCandidates()); };
+    options.Hooks.EndScannerLink = [](TMainForm &form) { form.EndScannerLink(); };
 
     int status = 0;
     {

@@ -2,8 +2,10 @@
 
 #include "about_box.h"
 #include "appinfo.h"
+#include "file_commands.h"
 #include "icons.h"
 #include "log.h"
+#include "port_search.h"
 #include "progress_box.h"
 
 #include <QAction>
@@ -943,8 +945,14 @@ void TMainForm::FormCreate()
 {
     PreprodMode = false;
     CloseRequested = false;
-    // The serial driver (COM1, 8 data bits, no parity, 115200 baud) is made
-    // by the scanner link when it joins the window.
+    // The driver lets the window repaint and take clicks while it waits for
+    // the scanner.
+    m_driver = std::make_unique<TComCipher80XX>(CreateSystemSerialPort, SystemTickCount,
+                                                [] { QCoreApplication::processEvents(); });
+    m_driver->SetPortName(QStringLiteral("COM1"));
+    m_driver->SetDataBits(1);
+    m_driver->SetParity(0);
+    m_driver->SetSpeed(4);
     m_error = std::make_unique<TError>();
     if (m_options.AppDirectory.isEmpty())
         InitAppDir();
@@ -1005,6 +1013,7 @@ void TMainForm::FormDestroy()
     RunHook(m_hooks.StopConnectionTest);
     RunHook(m_hooks.EndScannerLink);
     RunHook(m_hooks.ReleaseObjects);
+    m_driver.reset();
     m_settings.reset();
     m_error.reset();
     LogMode = true;
@@ -1014,6 +1023,23 @@ void TMainForm::FormDestroy()
 void TMainForm::FileExitExecute()
 {
     close();
+}
+
+void TMainForm::SearchPorts(const QStringList &candidates)
+{
+    QStringList ports;
+    SearchValidePortCom(*m_driver, ports, candidates);
+    ComboComPort->clear();
+    ComboComPort->addItems(ports);
+    ComboComPort->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+}
+
+void TMainForm::EndScannerLink()
+{
+    if (!m_driver || !m_driver->Opened())
+        return;
+    ::EndLink(*m_driver);
+    m_driver->Close();
 }
 
 void TMainForm::btnSearchCOMClick()

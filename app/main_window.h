@@ -8,6 +8,7 @@
 // and the status bar, so the layout figures of UpdateWindows are the central
 // widget's own coordinates and its size is the client size.
 
+#include "com_cipher.h"
 #include "error.h"
 #include "settings.h"
 
@@ -112,6 +113,13 @@ public:
     TError *ErrorTranslator() const { return m_error.get(); }
     // The settings record (config.txt), read at start-up.
     TConfigFile &Settings() { return *m_settings; }
+    // The serial driver, created by start-up step 2 and kept for the run.
+    TComCipher80XX &Driver() { return *m_driver; }
+    // The port search of start-up step 13 and "Actualiser COM" over the
+    // given device names: refills ComboComPort and selects its first entry.
+    void SearchPorts(const QStringList &candidates);
+    // Shutdown step 2: when the port is open, end the link and close it.
+    void EndScannerLink();
     const TMainFormHooks &Hooks() const { return m_hooks; }
 
     // The title as start-up builds it, before " -  Connexion en cours...".
@@ -234,6 +242,7 @@ private:
 
     TMainFormOptions m_options;
     TMainFormHooks m_hooks;
+    std::unique_ptr<TComCipher80XX> m_driver;
     std::unique_ptr<TError> m_error;
     std::unique_ptr<TConfigFile> m_settings;
     QWidget *m_client = nullptr;

@@ -145,25 +145,6 @@ int RunInfos(const QStringList &arguments)
     return CliExit::Ok;
 }
 
-// The reader gives every WEP key both forms; Hexa carries the same bytes and
-// wins when the document is shown, so an Ascii form that an XML file cannot
-// hold (control bytes) is left out rather than making the file unsavable.
-void DropUnsavableAsciiKeys(const TXMLConfigType &root)
-{
-    const TXMLWEP_MenuType wep = root.Config_Wifi().Security().WEP_Menu();
-    for (int number = 1; number <= 4; ++number) {
-        const TXMLWep_KeyType key = wep.Wep_Key(number);
-        if (key.Hexa().isEmpty())
-            continue;
-        for (QChar c : key.Ascii()) {
-            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
-                key.SetAscii(QString());
-                break;
-            }
-        }
-    }
-}
-
 int RunGetConfig(const QStringList &arguments)
 {
     TScannerArguments parsed;

@@ -429,3 +429,19 @@ bool SaveConfigDocument(const TXMLConfigType &root, const QString &fileName, QSt
                     + file.errorString());
     return true;
 }
+
+void DropUnsavableAsciiKeys(const TXMLConfigType &root)
+{
+    const TXMLWEP_MenuType wep = root.Config_Wifi().Security().WEP_Menu();
+    for (int number = 1; number <= 4; ++number) {
+        const TXMLWep_KeyType key = wep.Wep_Key(number);
+        if (key.Hexa().isEmpty())
+            continue;
+        for (QChar c : key.Ascii()) {
+            if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') {
+                key.SetAscii(QString());
+                break;
+            }
+        }
+    }
+}

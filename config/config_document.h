@@ -316,5 +316,11 @@ std::optional<TXMLConfigType> LoadConfigDocument(const QString &fileName, QStrin
 // not open again.
 bool SaveConfigDocument(const TXMLConfigType &root, const QString &fileName, QString *errorText = nullptr);
 
+// A decoded image gives every WEP key both forms. Hexa carries the same
+// bytes and wins when the document is shown, so an Ascii form that XML
+// cannot hold (control bytes, common in hexadecimal keys) is emptied rather
+// than making the whole document unsavable.
+void DropUnsavableAsciiKeys(const TXMLConfigType &root);
+
 // The whole document as SaveConfigDocument writes it (UTF-8 bytes).
 QByteArray ConfigDocumentBytes(const TXMLConfigType &root);

@@ -286,6 +286,9 @@ private slots:
         dialog.Install(form);
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("in.xml"));
         QVERIFY(WriteConfig(dialog.Answer, changes));
+        // A digest in the field before: a plain password opened then must
+        // not be judged (and refused) as one.
+        form.CheckMD5->setChecked(true);
 
         form.FileOpen->trigger();
         QCOMPARE(messages.Messages, QStringList());

@@ -37,6 +37,28 @@ void Type(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
+// Records each message and the log as it stood when the message was shown.
+class TLogAtMessage final : public TMessageBox
+{
+public:
+    explicit TLogAtMessage(const TFormFixture &fixture) : m_fixture(fixture), m_previous(&CurrentMessageBox())
+    {
+        SetMessageBox(this);
+    }
+    ~TLogAtMessage() override { SetMessageBox(m_previous); }
+    void Show(const QString &text) override
+    {
+        Messages.append(text);
+        LogAtShow.append(m_fixture.LogMessages());
+    }
+    QStringList Messages;
+    QList<QStringList> LogAtShow;
+
+private:
+    const TFormFixture &m_fixture;
+    TMessageBox *m_previous;
+};
+
 // "Name.property" of the window's control.
 QString PropertyText(TMainForm &form, const QString &what)
 {
@@ -482,9 +504,11 @@ private slots:
         QCOMPARE(edit->text(), text);
         const QStringList logBefore = fixture.LogMessages();
 
-        TMessageRecorder messages;
+        // The message box comes first, the log line after it.
+        TLogAtMessage messages(fixture);
         form.FileSave->trigger();
         QCOMPARE(messages.Messages, QStringList{message});
+        QCOMPARE(messages.LogAtShow, QList<QStringList>{logBefore});
         QCOMPARE(fixture.LogMessages(), logged ? logBefore + QStringList{message} : logBefore);
         QVERIFY(!QFile::exists(dialog.Answer));
         QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));

@@ -293,6 +293,19 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     // The window's size follows the client size that UpdateWindows sets.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
+    RunFileDialog = [](QFileDialog &dialog) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+    ConnectFieldHandlers();
+    // The window fills and sets its own fields unless the caller watches
+    // these steps.
+    if (!m_hooks.FillChoiceLists)
+        m_hooks.FillChoiceLists = [](TMainForm &form) { form.FillChoiceLists(); };
+    if (!m_hooks.InitFormValues)
+        m_hooks.InitFormValues = [](TMainForm &form) { form.InitFormValues(); };
+
     FormCreate();
 
     m_aboutBox = new TAboutBox(this, m_options.ExecutablePath);
@@ -394,7 +407,12 @@ void TMainForm::BuildActions()
         if (!edit)
             return;
         const TTypingLimit *limit = LimitOf(edit);
-        if (limit && !limit->Allows(edit, QGuiApplication::clipboard()->text()))
+        const QString pasted = QGuiApplication::clipboard()->text();
+        if (limit && !limit->Allows(edit, pasted))
+            return;
+        // The checked edits keep their changing limit in a property.
+        const QVariant typed = edit->property("TypingMaxLength");
+        if (typed.isValid() && edit->text().size() - edit->selectedText().size() + pasted.size() > typed.toInt())
             return;
         edit->paste();
     });
@@ -666,6 +684,9 @@ QCheckBox *MakeCheck(QWidget *parent, const char *name, const QString &caption, 
 
 int TypingMaxLength(const QLineEdit *edit)
 {
+    const QVariant typed = edit->property("TypingMaxLength");
+    if (typed.isValid())
+        return typed.toInt();
     if (const TTypingLimit *limit = LimitOf(edit))
         return limit->MaxLength();
     return edit->maxLength();

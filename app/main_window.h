@@ -9,14 +9,19 @@
 // widget's own coordinates and its size is the client size.
 
 #include "com_cipher.h"
+#include "config_document.h"
 #include "error.h"
+#include "field_validation.h"
+#include "input_checks.h"
 #include "settings.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -151,6 +156,32 @@ public:
     QTimer *TimerBlinkMessage;
     // File Open and File Save set their default suffix and filter before use.
     QFileDialog *OpenDialog, *SaveDialog;
+    // Runs OpenDialog or SaveDialog and answers the chosen file, or an empty
+    // text when the user cancelled. Tests put a stand-in here.
+    std::function<QString(QFileDialog &)> RunFileDialog;
+
+    // --- the fields as a configuration (form_mapping.cpp) -------------------
+    // Fills the drop-down lists with their items; only lists still empty.
+    void FillChoiceLists();
+    // Puts the default values into the fields (start-up and File New).
+    void InitFormValues();
+    // Copies a configuration document into the fields. Every element is read
+    // before any field changes: a faulty one (an integer element that is not
+    // a number) is shown with ShowMessage, leaves every field as it was and
+    // answers false.
+    bool ConfigToForm(const TXMLConfigType &root);
+    // Validates the fields (a faulty field is shown and logged) and builds a
+    // new document from them. No document when a field fails, or when a
+    // numeric field holds something else than a number (shown as well).
+    std::optional<TXMLConfigType> FormToConfig();
+    // What the field validation looks at, read from the controls.
+    TFieldValues FormFieldValues() const;
+    // The field validation over the current fields (shows and logs the
+    // first faulty field). May throw TConversionError (a pasted port).
+    bool ValidateFields() const;
+    // The last text the live check of one of the twelve checked edits
+    // accepted (empty for any other edit).
+    QString LastAcceptedText(const QLineEdit *edit) const { return m_lastAccepted.value(edit); }
 
     // --- groups -------------------------------------------------------------
     QGroupBox *GroupVorlenta, *GroupVorlNet, *GroupDetails, *GroupDouchette;
@@ -216,6 +247,36 @@ public slots:
     void FileExitExecute();
     void HelpAboutExecute();
 
+    // File actions and the security boxes (form_mapping.cpp).
+    void FileNewExecute();
+    void FileOpenExecute();
+    void FileSaveExecute();
+    void CheckDHCPClick();
+    void CheckWepClick();
+    void CheckWpaClick();
+    void CheckWpa2Click();
+    void CheckEapClick();
+    void CheckHexaWepKey1Click();
+    void CheckHexaWepKey2Click();
+    void CheckHexaWepKey3Click();
+    void CheckHexaWepKey4Click();
+    void ComboWepKeyLenChange();
+
+    // Live checks of the edits (field_checks.cpp).
+    void EditServerIpChange();
+    void EditLocalIpChange();
+    void EditSubnetMaskChange();
+    void EditDNSChange();
+    void EditGatewayChange();
+    void EditServerPortChange();
+    void EditTimeOutChange();
+    void EditVorlPasswordChange();
+    void CheckMD5Click();
+    void EditWepKey1Change();
+    void EditWepKey2Change();
+    void EditWepKey3Change();
+    void EditWepKey4Change();
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -239,6 +300,24 @@ private:
     void FlipGroup(QGroupBox *group);
     void FlipInnerGroup(QGroupBox *group);
     void RunHook(const std::function<void(TMainForm &)> &hook);
+
+    // field_checks.cpp: the handlers of the fields, connected so that the
+    // toolkit's events follow the three control-event rules.
+    void ConnectFieldHandlers();
+    // Runs a live check on a checked edit's state and last accepted text,
+    // then applies the outcome to the widget without re-running the check.
+    void RunEditCheck(QLineEdit *edit, const std::function<void(TCheckedEdit &)> &check);
+    void EditWepKeyChange(int number);
+    void CheckHexaWepKeyClick(int number);
+    // form_mapping.cpp
+    void SetWepControlsEnabled(bool enabled);
+    // Puts a text into one of the seven edits that keep their last accepted
+    // text from this side too (its check has run on it by then).
+    void PutAcceptedText(QLineEdit *edit, const QString &text);
+    QLineEdit *WepKeyEdit(int number) const;
+    QCheckBox *HexaBox(int number) const;
+
+    QHash<const QLineEdit *, QString> m_lastAccepted;
 
     TMainFormOptions m_options;
     TMainFormHooks m_hooks;

@@ -409,7 +409,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("port: digits only, 5 at most") << "EditServerPort" << "8a0-8 0.12" << "80801";
+        // The port's own check then refuses the fifth digit of 80801 (above 65535).
+        QTest::newRow("port: digits only, 5 at most") << "EditServerPort" << "8a0-8 0.12" << "8080";
         QTest::newRow("time-out") << "EditTimeOut" << "1x234567" << "12345";
         QTest::newRow("tolerance: 4 at most") << "EditRepCheckTolerance" << "9 8,7654" << "9876";
         QTest::newRow("double-scan tolerance") << "EditDoubleScanCheckTolerance" << "-12" << "12";
@@ -433,9 +434,11 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        QLineEdit *edit = form.EditServerPort;
-        QCOMPARE(TypingMaxLength(edit), 5);
-        QCOMPARE(TypingMaxLength(form.EditDoubleScanCheckTolerance), 4);
+        // A tolerance field: the port fields' own check would refuse a
+        // text above 65535 anyway.
+        QLineEdit *edit = form.EditRepCheckTolerance;
+        QCOMPARE(TypingMaxLength(form.EditServerPort), 5);
+        QCOMPARE(TypingMaxLength(edit), 4);
         edit->setText(QStringLiteral("1234567"));
         QCOMPARE(edit->text(), QStringLiteral("1234567"));
         edit->setCursorPosition(7);
@@ -454,11 +457,11 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("4x"));
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(edit->text(), QStringLiteral("80"));
-        QGuiApplication::clipboard()->setText(QStringLiteral("443"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("44"));
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit->text(), QStringLiteral("80443"));
+        QCOMPARE(edit->text(), QStringLiteral("8044"));
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit->text(), QStringLiteral("80443"));
+        QCOMPARE(edit->text(), QStringLiteral("8044"));
     }
 
     void editableDropDowns()
@@ -469,10 +472,6 @@ private slots:
                                           form.ComboManualCounter, form.ComboComPort};
         for (QComboBox *combo : form.ClientArea()->findChildren<QComboBox *>())
             QVERIFY2(combo->isEditable() == editable.contains(combo), qPrintable(combo->objectName()));
-        QCOMPARE(form.EditServerIp->text(), QStringLiteral("0.0.0.0"));
-        QCOMPARE(form.EditServerPort->text(), QStringLiteral("80"));
-        QCOMPARE(form.EditTimeOut->text(), QStringLiteral("20"));
-        QCOMPARE(form.EditGateway->text(), QStringLiteral("0.0.0.0"));
     }
 
     // No caption is cut: every label, check box and button is at least as

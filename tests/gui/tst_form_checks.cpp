@@ -1,0 +1,339 @@
+// The live checks and the security boxes on the real widgets: keys typed
+// into the edits, boxes clicked, the looks and typing limits they leave.
+#include "field_checks.h"
+#include "gui_fixture.h"
+
+#include "../common/message_recorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+Q_DECLARE_METATYPE(TFieldLook)
+
+namespace {
+// Types the characters one key at a time; '\b' is Backspace.
+void TypeKeys(QLineEdit *edit, const QString &keys)
+{
+    for (QChar c : keys) {
+        if (c == QLatin1Char('\b'))
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClick(edit, c.toLatin1());
+    }
+}
+
+bool ShowsFlaggedColours(const QLineEdit *edit)
+{
+    const QPalette palette = edit->palette();
+    return palette.color(QPalette::Active, QPalette::Text) == QColor(Qt::red)
+           && palette.color(QPalette::Active, QPalette::Base)
+                  == QGuiApplication::palette().color(QPalette::ToolTipBase);
+}
+
+bool ShowsNormalColours(const QLineEdit *edit)
+{
+    const QPalette palette = edit->palette();
+    const QPalette system = QApplication::palette(edit);
+    return palette.color(QPalette::Active, QPalette::Text) == system.color(QPalette::Active, QPalette::Text)
+           && palette.color(QPalette::Active, QPalette::Base) == system.color(QPalette::Active, QPalette::Base);
+}
+} // namespace
+
+class TstFormChecks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The log's dates are written the French way.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::French, QLocale::France)); }
+    void init() { ClearModes(); }
+    void cleanup() { ClearModes(); }
+
+    // --- typing into the address, port, key and password edits -------------------
+
+    void addressTyping_data()
+    {
+        QTest::addColumn<QString>("start"); // put in from code first
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<TFieldLook>("look");
+        const TFieldLook normal = TFieldLook::Normal, flagged = TFieldLook::Flagged;
+        QTest::newRow("3 then 0: the dot comes by itself") << "" << "30" << "30." << 3 << flagged;
+        QTest::newRow("1, 9, 2") << "" << "192" << "192." << 4 << flagged;
+        QTest::newRow("a part 0 is complete") << "" << "0" << "0." << 2 << flagged;
+        QTest::newRow("deleting the dot after 192 leaves 19") << "" << "192\b" << "19" << 2 << flagged;
+        QTest::newRow("a dot typed after the added one is refused") << "" << "192." << "192." << 4 << flagged;
+        QTest::newRow("a letter is refused") << "" << "1a" << "1" << 1 << flagged;
+        QTest::newRow("a last part above 255 is refused at the 6") << "1.2.3." << "256" << "1.2.3.25" << 8 << normal;
+        QTest::newRow("a part cannot start with 0") << "1.2.3." << "05" << "1.2.3.0" << 7 << normal;
+        QTest::newRow("no dot after a complete address") << "1.2.3.4" << "." << "1.2.3.4" << 7 << normal;
+        QTest::newRow("a whole address typed") << "" << "10.1.20.254" << "10.1.20.254" << 11 << normal;
+    }
+    void addressTyping()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        for (QLineEdit *edit : {form.EditServerIp, form.EditGateway}) {
+            edit->setText(start);
+            QCOMPARE(edit->text(), start);
+            TypeKeys(edit, keys);
+            QTEST(edit->text(), "text");
+            QTEST(edit->cursorPosition(), "caret");
+            QTEST(FieldLook(edit), "look");
+            QTEST(form.LastAcceptedText(edit), "text");
+            QFETCH(TFieldLook, look);
+            QVERIFY(look == TFieldLook::Flagged ? ShowsFlaggedColours(edit) : ShowsNormalColours(edit));
+        }
+    }
+
+    void addressLimitedWhileIncomplete()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        QLineEdit *edit = form.EditDNS;
+        edit->clear();
+        TypeKeys(edit, QStringLiteral("1"));
+        QCOMPARE(TypingMaxLength(edit), 15);
+        TypeKeys(edit, QStringLiteral("0.100.200.25"));
+        QCOMPARE(edit->text(), QStringLiteral("10.100.200.25"));
+        TypeKeys(edit, QStringLiteral("5"));
+        QCOMPARE(edit->text(), QStringLiteral("10.100.200.255"));
+        QCOMPARE(FieldLook(edit), TFieldLook::Normal);
+    }
+
+    void portTyping_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("a sixth digit is refused") << "EditServerPort" << "123456" << "12345" << 5;
+        QTest::newRow("a fifth digit above 65535 is refused") << "EditServerPort" << "65536" << "6553" << 4;
+        QTest::newRow("65535 passes") << "EditServerPort" << "65535" << "65535" << 5;
+        QTest::newRow("time-out likewise") << "EditTimeOut" << "99999" << "9999" << 4;
+    }
+    void portTyping()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, keys);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        auto *edit = form.findChild<QLineEdit *>(field);
+        edit->clear();
+        TypeKeys(edit, keys);
+        QTEST(edit->text(), "text");
+        QTEST(edit->cursorPosition(), "caret");
+        QTEST(form.LastAcceptedText(edit), "text");
+        QCOMPARE(FieldLook(edit), TFieldLook::Normal);
+    }
+
+    // A pasted port that is not a number is reported; the field's last
+    // accepted text stays what it was.
+    void pastedPortIsReported()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        TMessageRecorder messages;
+        form.EditTimeOut->setText(QStringLiteral("12a45"));
+        QCOMPARE(messages.Messages, QStringList{QStringLiteral("'12a45' n'est pas une valeur entière correcte")});
+        QCOMPARE(form.LastAcceptedText(form.EditTimeOut), QStringLiteral("30"));
+    }
+
+    void hexaKeyTyping_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("caretBefore"); // -1: at the end
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<TFieldLook>("look");
+        QTest::newRow("x is refused") << "" << -1 << "x" << "" << 0 << TFieldLook::Normal;
+        QTest::newRow("B is taken") << "" << -1 << "B" << "B" << 1 << TFieldLook::Flagged;
+        QTest::newRow("at most 10 characters") << "" << -1 << "0123456789AB" << "0123456789" << 10
+                                               << TFieldLook::Normal;
+        QTest::newRow("refused inside: the caret steps back") << "abcd" << 2 << "x" << "abcd" << 2
+                                                              << TFieldLook::Flagged;
+    }
+    void hexaKeyTyping()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, caretBefore);
+        QFETCH(QString, keys);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.CheckWep->click();
+        form.CheckHexaWepKey1->click();
+        QLineEdit *edit = form.EditWepKey1;
+        QCOMPARE(TypingMaxLength(edit), 10);
+        edit->setText(start);
+        if (caretBefore >= 0)
+            edit->setCursorPosition(caretBefore);
+        TypeKeys(edit, keys);
+        QTEST(edit->text(), "text");
+        QTEST(edit->cursorPosition(), "caret");
+        QTEST(FieldLook(edit), "look");
+    }
+
+    void md5Password()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        QLineEdit *edit = form.EditVorlPassword;
+        TypeKeys(edit, QStringLiteral("mot"));
+        QCOMPARE(FieldLook(edit), TFieldLook::Normal);
+        edit->clear();
+        form.CheckMD5->click();
+        QCOMPARE(TypingMaxLength(edit), 32);
+        QCOMPARE(FieldLook(edit), TFieldLook::Flagged); // empty is not a digest
+        TypeKeys(edit, QStringLiteral("0g123456789abcdef0123456789ABCDEF9"));
+        QCOMPARE(edit->text(), QStringLiteral("0123456789abcdef0123456789ABCDEF"));
+        QCOMPARE(FieldLook(edit), TFieldLook::Normal);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
+        // The agent's box runs the same handler, which looks at CheckMD5 only.
+        form.CheckConfAgent->click();
+        QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
+        form.CheckMD5->click();
+        QCOMPARE(TypingMaxLength(edit), NoMaxLength);
+        QCOMPARE(FieldLook(edit), TFieldLook::Normal);
+        TypeKeys(edit, QStringLiteral("xyz"));
+        QCOMPARE(edit->text(), QStringLiteral("0123456789abcdef0123456789ABCDExyz"));
+    }
+
+    // --- security boxes, key lengths -----------------------------------------------
+
+    void securityBoxesExclude_data()
+    {
+        QTest::addColumn<QString>("first"); // ticked before
+        QTest::addColumn<QString>("then");  // clicked
+        QTest::addColumn<QString>("ticked"); // the boxes ticked after, among Wep Wpa Wpa2 Eap
+        QTest::addColumn<bool>("wepControls");
+        QTest::addColumn<bool>("passphrase");
+        QTest::addColumn<bool>("eapEdits");
+        QTest::newRow("WPA over WEP") << "CheckWep" << "CheckWpa" << "CheckWpa" << false << true << false;
+        QTest::newRow("WPA 2 over WPA") << "CheckWpa" << "CheckWpa2" << "CheckWpa2" << false << true << false;
+        QTest::newRow("WPA over WPA 2") << "CheckWpa2" << "CheckWpa" << "CheckWpa" << false << true << false;
+        QTest::newRow("EAP over WPA") << "CheckWpa" << "CheckEap" << "CheckEap" << false << false << true;
+        QTest::newRow("WEP over EAP") << "CheckEap" << "CheckWep" << "CheckWep" << true << false << false;
+        QTest::newRow("unticking WPA ticks nothing") << "CheckWpa" << "CheckWpa" << "" << false << false << false;
+        QTest::newRow("unticking WEP") << "CheckWep" << "CheckWep" << "" << false << false << false;
+        QTest::newRow("unticking EAP") << "CheckEap" << "CheckEap" << "" << false << false << false;
+    }
+    void securityBoxesExclude()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(QString, ticked);
+        QFETCH(bool, wepControls);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.findChild<QCheckBox *>(first)->click();
+        form.findChild<QCheckBox *>(then)->click();
+        QStringList on;
+        for (QCheckBox *box : {form.CheckWep, form.CheckWpa, form.CheckWpa2, form.CheckEap})
+            if (box->isChecked())
+                on << box->objectName();
+        QCOMPARE(on.join(QLatin1Char(' ')), ticked);
+        for (QWidget *control : std::initializer_list<QWidget *>{
+                 form.ComboDefaultKey, form.ComboWepKeyLen, form.EditWepKey1, form.EditWepKey2, form.EditWepKey3,
+                 form.EditWepKey4, form.CheckHexaWepKey1, form.CheckHexaWepKey2, form.CheckHexaWepKey3,
+                 form.CheckHexaWepKey4})
+            QVERIFY2(control->isEnabled() == wepControls, qPrintable(control->objectName()));
+        QTEST(form.EditWpaPassphrase->isEnabled(), "passphrase");
+        QTEST(form.EditEapId->isEnabled(), "eapEdits");
+        QTEST(form.EditEapPassword->isEnabled(), "eapEdits");
+    }
+
+    void keyLengthsAndLooks()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.CheckWep->click();
+        form.EditWepKey1->setText(QStringLiteral("abcdefghijklm"));
+        form.EditWepKey3->setText(QStringLiteral("abcdefghijkl"));
+        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Flagged); // 13 characters for 64 bits
+        QCOMPARE(form.EditWepKey1->text(), QStringLiteral("abcdefghijklm")); // never cut
+
+        form.ComboWepKeyLen->setFocus();
+        QTest::keyClick(form.ComboWepKeyLen, Qt::Key_Down); // the user picks "128 bits"
+        form.CheckHexaWepKey2->click();
+        QCOMPARE(TypingMaxLength(form.EditWepKey2), 26);
+        for (QLineEdit *edit : {form.EditWepKey1, form.EditWepKey3, form.EditWepKey4})
+            QCOMPARE(TypingMaxLength(edit), 13);
+        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Normal);
+        QCOMPARE(FieldLook(form.EditWepKey3), TFieldLook::Flagged);
+        QVERIFY(ShowsFlaggedColours(form.EditWepKey3));
+        QCOMPARE(FieldLook(form.EditWepKey2), TFieldLook::Normal); // empty, whatever the others hold
+
+        // Key 1 in "Hexa" form is now too short, as 26 are needed.
+        form.CheckHexaWepKey1->click();
+        QCOMPARE(TypingMaxLength(form.EditWepKey1), 26);
+        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Flagged);
+        QCOMPARE(form.EditWepKey1->text(), QStringLiteral("abcdefghijklm"));
+    }
+
+    // --- the three control-event rules -------------------------------------------------
+
+    void controlEventRules()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.CheckWep->click();
+        form.EditWepKey1->setText(QStringLiteral("abcde"));
+        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Normal);
+
+        // A list's index set from code runs no handler...
+        form.ComboWepKeyLen->setCurrentIndex(1);
+        QCOMPARE(TypingMaxLength(form.EditWepKey1), 5);
+        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Normal);
+        // ...the user's choice does.
+        QTest::keyClick(form.ComboWepKeyLen, Qt::Key_Up);
+        QTest::keyClick(form.ComboWepKeyLen, Qt::Key_Down);
+        QCOMPARE(TypingMaxLength(form.EditWepKey1), 13);
+        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Flagged);
+
+        // A box set from code runs its handler, only when its state changes.
+        form.CheckWpa->setChecked(true);
+        QVERIFY(form.EditWpaPassphrase->isEnabled());
+        QVERIFY(!form.CheckWep->isChecked());
+        form.EditWpaPassphrase->setEnabled(false);
+        form.CheckWpa->setChecked(true);
+        QVERIFY(!form.EditWpaPassphrase->isEnabled());
+
+        // An edit's text set from code runs its check.
+        form.EditServerPort->setText(QStringLiteral("70000"));
+        QCOMPARE(form.EditServerPort->text(), QStringLiteral("80"));
+
+        // DHCP leaves the addresses enabled and editable.
+        form.CheckDHCP->click();
+        QVERIFY(form.EditLocalIp->isEnabled());
+        form.EditLocalIp->clear();
+        TypeKeys(form.EditLocalIp, QStringLiteral("10"));
+        QCOMPARE(form.EditLocalIp->text(), QStringLiteral("10"));
+    }
+
+    // A text longer than the limit, put in from a document, stays whole:
+    // the user can shorten it but not lengthen it.
+    void longTextFromCodeStaysWhole()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.CheckWep->click();
+        QLineEdit *edit = form.EditWepKey4;
+        edit->setText(QStringLiteral("abcdefg"));
+        QCOMPARE(edit->text(), QStringLiteral("abcdefg"));
+        QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
+        TypeKeys(edit, QStringLiteral("h"));
+        QCOMPARE(edit->text(), QStringLiteral("abcdefg"));
+        TypeKeys(edit, QStringLiteral("\b\b"));
+        QCOMPARE(edit->text(), QStringLiteral("abcde"));
+        QCOMPARE(FieldLook(edit), TFieldLook::Normal);
+    }
+};
+
+QTEST_MAIN(TstFormChecks)
+#include "tst_form_checks.moc"

@@ -1,0 +1,537 @@
+// The window's fields as a configuration: defaults (File New), documents
+// into the fields (File Open), fields into documents (File Save), and what
+// each of them leaves alone when it fails.
+#include "form_fixture.h"
+#include "md5.h"
+
+#include "../common/message_recorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+// Everything a configuration can change in the window, with the enabled
+// states, as one comparable text per control.
+QStringList Snapshot(TMainForm &form)
+{
+    QStringList state;
+    for (QGroupBox *group : {form.GroupVorlenta, form.GroupWifi}) {
+        for (QLineEdit *edit : group->findChildren<QLineEdit *>())
+            if (edit->objectName().startsWith(QLatin1String("Edit")))
+                state << QStringLiteral("%1=%2 %3").arg(edit->objectName(), edit->text()).arg(edit->isEnabled());
+        for (QComboBox *combo : group->findChildren<QComboBox *>())
+            state << QStringLiteral("%1=%2 %3").arg(combo->objectName()).arg(combo->currentIndex()).arg(combo->isEnabled());
+        for (QCheckBox *box : group->findChildren<QCheckBox *>())
+            state << QStringLiteral("%1=%2 %3").arg(box->objectName()).arg(box->isChecked()).arg(box->isEnabled());
+    }
+    return state;
+}
+
+// Puts a text in as the user would leave it: the field's checks run on it.
+void Type(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// Records each message and the log as it stood when the message was shown.
+class TLogAtMessage final : public TMessageBox
+{
+public:
+    explicit TLogAtMessage(const TFormFixture &fixture) : m_fixture(fixture), m_previous(&CurrentMessageBox())
+    {
+        SetMessageBox(this);
+    }
+    ~TLogAtMessage() override { SetMessageBox(m_previous); }
+    void Show(const QString &text) override
+    {
+        Messages.append(text);
+        LogAtShow.append(m_fixture.LogMessages());
+    }
+    QStringList Messages;
+    QList<QStringList> LogAtShow;
+
+private:
+    const TFormFixture &m_fixture;
+    TMessageBox *m_previous;
+};
+
+// "Name.property" of the window's control.
+QString PropertyText(TMainForm &form, const QString &what)
+{
+    const QStringList parts = what.split(QLatin1Char('.'));
+    QObject *control = form.findChild<QObject *>(parts.at(0));
+    if (!control)
+        return QStringLiteral("<no control %1>").arg(parts.at(0));
+    return control->property(parts.at(1).toLatin1().constData()).toString();
+}
+} // namespace
+
+class TstFormMapping : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The log's dates are written the French way.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::French, QLocale::France)); }
+    void init() { ClearModes(); }
+    void cleanup() { ClearModes(); }
+
+    // --- File New ----------------------------------------------------------------
+
+    void fileNewPutsDefaults_data()
+    {
+        QTest::addColumn<QString>("what"); // Name.property
+        QTest::addColumn<QString>("expected");
+        const QString address = QStringLiteral(ORVANDEL_DEFAULT_SERVER_ADDRESS);
+        const QString host = QStringLiteral(ORVANDEL_DEFAULT_SERVER_HOST);
+        const QString off = QStringLiteral("Desactivé");
+        const std::pair<const char *, QString> rows[] = {
+            {"EditLogin.text", {}}, {"EditVorlPassword.text", {}}, {"CheckMD5.checked", "false"},
+            {"EditServerIp.text", address}, {"EditServerPort.text", "80"}, {"EditAgent.text", {}},
+            {"CheckConfAgent.checked", "false"}, {"ComboHttp.currentText", "1.1"}, {"EditHost.text", host},
+            {"EditPreprod.text", {}}, {"ComboArdane.currentText", off}, {"EditTimeOut.text", "30"},
+            {"ComboDecomp.currentText", off}, {"ComboVeltrane.currentText", off},
+            {"ComboAsynchro.currentText", off}, {"ComboNotif.currentText", off},
+            {"ComboListing.currentText", "Activé"}, {"ComboPhone.currentText", "Télécharge"},
+            {"ComboPlace.currentText", "Télécharge"}, {"ComboName.currentText", "Télécharge tout"},
+            {"ComboHistory.currentText", "Télécharge tout"}, {"ComboOffline.currentText", "Activé"},
+            {"ComboRepCheck.currentText", off}, {"EditRepCheckTolerance.text", "0"}, {"EditZone.text", "0"},
+            {"CheckConfZone.checked", "false"}, {"ComboBilletsJour.currentText", off},
+            {"ComboExternCheck.currentText", off}, {"ComboDoubleScanCheck.currentText", off},
+            {"EditDoubleScanCheckTolerance.text", "0"}, {"ComboComp.currentText", "Compostage"},
+            {"ComboSdCard.currentText", off}, {"ComboBeep.currentText", "Fort"},
+            {"ComboVibreur.currentText", "Activé"}, {"ComboFullHistory.currentText", off},
+            {"ComboManualCounter.currentText", off}, {"CheckDHCP.checked", "false"},
+            {"EditLocalIp.text", "0.0.0.0"}, {"EditLocalIp.enabled", "true"}, {"EditSubnetMask.text", "0.0.0.0"},
+            {"EditDNS.text", "0.0.0.0"}, {"EditGateway.text", "0.0.0.0"}, {"EditGateway.enabled", "true"},
+            {"EditLocalName.text", {}}, {"EditSSID.text", {}}, {"ComboSystemScale.currentText", "Medium"},
+            {"ComboPreamble.currentText", "Long"}, {"CheckPowerSaving.checked", "true"},
+            {"CheckAdHoc.checked", "false"}, {"ComboAuthentication.currentText", "Open System"},
+            {"CheckWep.checked", "false"}, {"ComboDefaultKey.currentText", "Key 1"},
+            {"ComboDefaultKey.enabled", "false"}, {"ComboWepKeyLen.currentText", "64 bits"},
+            {"ComboWepKeyLen.enabled", "false"}, {"EditWepKey1.text", {}}, {"EditWepKey1.enabled", "false"},
+            {"EditWepKey4.text", {}}, {"EditWepKey4.enabled", "false"}, {"CheckHexaWepKey1.checked", "false"},
+            {"CheckHexaWepKey1.enabled", "false"}, {"CheckHexaWepKey4.checked", "false"},
+            {"CheckHexaWepKey4.enabled", "false"}, {"CheckWpa.checked", "false"}, {"CheckWpa2.checked", "false"},
+            {"EditWpaPassphrase.text", {}}, {"EditWpaPassphrase.enabled", "false"}, {"CheckEap.checked", "false"},
+            {"EditEapId.text", {}}, {"EditEapId.enabled", "false"}, {"EditEapPassword.text", {}},
+            {"EditEapPassword.enabled", "false"}};
+        for (const auto &[what, expected] : rows)
+            QTest::newRow(what) << QString::fromLatin1(what) << expected;
+    }
+    void fileNewPutsDefaults()
+    {
+        QFETCH(QString, what);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({QStringLiteral("log")});
+
+        // Every field away from its default first.
+        for (QGroupBox *group : {form.GroupVorlenta, form.GroupWifi}) {
+            for (QComboBox *combo : group->findChildren<QComboBox *>())
+                combo->setCurrentIndex(combo->currentIndex() == 0 ? combo->count() - 1 : 0);
+            for (QCheckBox *box : group->findChildren<QCheckBox *>())
+                box->setChecked(!box->isChecked());
+            for (QLineEdit *edit : group->findChildren<QLineEdit *>())
+                if (edit->objectName().startsWith(QLatin1String("Edit")))
+                    edit->setText(QStringLiteral("12"));
+        }
+        form.EditLocalIp->setEnabled(false);
+        form.CheckEap->setChecked(true);
+        form.LblFileName->setText(QStringLiteral("/tmp/autre.xml"));
+
+        form.FileNew->trigger();
+        QTEST(PropertyText(form, what), "expected");
+        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(fixture.LogMessages().filter(QStringLiteral("New File")), QStringList{QStringLiteral("New File")});
+    }
+
+    // --- File Open and Save --------------------------------------------------------
+
+    // Every field survives a save and an open, whichever security method.
+    void saveThenOpenRestoresEveryField_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("WEP") << QStringLiteral("CheckWep");
+        QTest::newRow("WPA 2") << QStringLiteral("CheckWpa2");
+        QTest::newRow("EAP") << QStringLiteral("CheckEap");
+        QTest::newRow("none") << QString();
+    }
+    void saveThenOpenRestoresEveryField()
+    {
+        QFETCH(QString, method);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({QStringLiteral("log")});
+        TMessageRecorder messages;
+        TDialogStub dialog;
+        dialog.Install(form);
+
+        form.EditLogin->setText(QStringLiteral("salle-organisateur"));
+        form.CheckMD5->setChecked(true);
+        Type(form.EditVorlPassword, QStringLiteral("0123456789abcdef0123456789ABCDEF"));
+        Type(form.EditServerIp, QStringLiteral("192.168.10.2"));
+        Type(form.EditServerPort, QStringLiteral("8443"));
+        form.EditAgent->setText(QStringLiteral("Agent 7"));
+        form.CheckConfAgent->setChecked(true);
+        form.ComboHttp->setCurrentIndex(0);
+        form.EditHost->setText(QStringLiteral("essai.example"));
+        form.ComboArdane->setCurrentIndex(1);
+        form.EditPreprod->setText(QStringLiteral("recette"));
+        Type(form.EditTimeOut, QStringLiteral("45"));
+        form.ComboDecomp->setCurrentIndex(2);
+        form.ComboBilletsJour->setCurrentIndex(2);
+        form.ComboName->setCurrentIndex(2);
+        form.ComboOffline->setCurrentIndex(2);
+        form.ComboBeep->setCurrentIndex(1);
+        form.ComboVibreur->setCurrentIndex(2);
+        form.ComboManualCounter->setCurrentIndex(1);
+        form.ComboComp->setCurrentIndex(0);
+        form.EditRepCheckTolerance->setText(QStringLiteral("15"));
+        form.EditDoubleScanCheckTolerance->setText(QStringLiteral("3"));
+        form.EditZone->setText(QStringLiteral("Balcon"));
+        form.CheckConfZone->setChecked(true);
+        form.CheckDHCP->setChecked(true);
+        Type(form.EditLocalIp, QStringLiteral("10.1.2.3"));
+        Type(form.EditSubnetMask, QStringLiteral("255.255.0.0"));
+        Type(form.EditDNS, QStringLiteral("10.1.0.1"));
+        Type(form.EditGateway, QStringLiteral("10.1.0.254"));
+        form.EditLocalName->setText(QStringLiteral("douchette 3"));
+        form.EditSSID->setText(QStringLiteral("Salle"));
+        form.ComboSystemScale->setCurrentIndex(2);
+        form.ComboPreamble->setCurrentIndex(2);
+        form.CheckPowerSaving->setChecked(false);
+        form.CheckAdHoc->setChecked(true);
+        form.ComboAuthentication->setCurrentIndex(0);
+        form.CheckWep->setChecked(true);
+        QTest::keyClick(form.ComboWepKeyLen, Qt::Key_Down); // the user's choice: "128 bits"
+        QCOMPARE(form.ComboWepKeyLen->currentIndex(), 1);
+        form.ComboDefaultKey->setCurrentIndex(2);
+        form.CheckHexaWepKey2->setChecked(true);
+        Type(form.EditWepKey1, QStringLiteral("abcdefghijklm"));
+        Type(form.EditWepKey2, QStringLiteral("00112233445566778899AaBbCc"));
+        form.EditWpaPassphrase->setText(QStringLiteral("phrase secrète"));
+        form.EditEapId->setText(QStringLiteral("eap-id"));
+        form.EditEapPassword->setText(QStringLiteral("eap-mdp"));
+        if (method.isEmpty())
+            form.CheckWep->setChecked(false);
+        else
+            form.findChild<QCheckBox *>(method)->setChecked(true);
+        const QStringList before = Snapshot(form);
+
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("douchette.xml"));
+        form.FileSave->trigger();
+        QCOMPARE(messages.Messages, QStringList());
+        QCOMPARE(dialog.Suffix, QStringLiteral("xml"));
+        QVERIFY(dialog.Filters.join(QLatin1Char(';')).contains(QLatin1String("*.xml")));
+        QVERIFY(QFile::exists(dialog.Answer));
+        const QString shown = QDir::toNativeSeparators(dialog.Answer);
+        QCOMPARE(form.LblFileName->text(), shown);
+
+        form.FileNew->trigger();
+        QVERIFY(Snapshot(form) != before);
+        form.FileOpen->trigger();
+        QCOMPARE(messages.Messages, QStringList());
+        QCOMPARE(Snapshot(form), before);
+        QCOMPARE(form.LblFileName->text(), shown);
+        const QStringList log = fixture.LogMessages();
+        QVERIFY(log.contains(QStringLiteral("Save File : ") + shown));
+        QVERIFY(log.contains(QStringLiteral("Open File : ") + shown));
+        QCOMPARE(dialog.Runs, 2);
+    }
+
+    // Opening one element's value: what the fields show.
+    void openShowsDocument_data()
+    {
+        QTest::addColumn<QStringList>("changes");  // path=text in the default document
+        QTest::addColumn<QStringList>("expected"); // Name.property=text
+        const QString v = QStringLiteral("Config_Vorlenta/");
+        const QString sec = QStringLiteral("Config_Wifi/Security/");
+        QTest::newRow("plain password wins over the digest")
+            << QStringList{v + "Password=secret", v + "Password_MD5=0123456789abcdef0123456789abcdef"}
+            << QStringList{"EditVorlPassword.text=secret", "CheckMD5.checked=false"};
+        QTest::newRow("digest, ticked after it is put in")
+            << QStringList{v + "Password=", v + "Password_MD5=0123456789abcdef0123456789ABCDEF"}
+            << QStringList{"EditVorlPassword.text=0123456789abcdef0123456789ABCDEF", "CheckMD5.checked=true",
+                           "EditVorlPassword.FieldLook=0"};
+        QTest::newRow("no password at all: MD5 ticked, field flagged")
+            << QStringList{v + "Password=", v + "Password_MD5="}
+            << QStringList{"EditVorlPassword.text=", "CheckMD5.checked=true", "EditVorlPassword.FieldLook=1"};
+        QTest::newRow("Hexa key wins over Ascii")
+            << QStringList{sec + "WEP_Menu/Wep_Key1/Ascii=abcde", sec + "WEP_Menu/Wep_Key1/Hexa=0123456789"}
+            << QStringList{"EditWepKey1.text=0123456789", "CheckHexaWepKey1.checked=true",
+                           "EditWepKey1.FieldLook=0"};
+        QTest::newRow("longer key than its length stays whole, flagged")
+            << QStringList{sec + "WEP_Menu/Wep_Key_Length=0", sec + "WEP_Menu/Wep_Key3/Ascii=abcdefgh"}
+            << QStringList{"EditWepKey3.text=abcdefgh", "EditWepKey3.FieldLook=1", "EditWepKey2.FieldLook=0"};
+        QTest::newRow("WEP over WPA")
+            << QStringList{sec + "WEP_Menu/Wep_Setting=1", sec + "WPA_Menu/WPA_Setting=1"}
+            << QStringList{"CheckWep.checked=true", "CheckWpa.checked=false", "EditWepKey1.enabled=true",
+                           "CheckHexaWepKey4.enabled=true", "ComboDefaultKey.enabled=true",
+                           "EditWpaPassphrase.enabled=false"};
+        QTest::newRow("WPA over WPA 2")
+            << QStringList{sec + "WPA_Menu/WPA_Setting=1", sec + "WPA_Menu/WPA2_Setting=1"}
+            << QStringList{"CheckWpa.checked=true", "CheckWpa2.checked=false", "EditWpaPassphrase.enabled=true",
+                           "EditWepKey1.enabled=false", "EditEapId.enabled=false"};
+        QTest::newRow("WPA 2") << QStringList{sec + "WPA_Menu/WPA2_Setting=1"}
+                               << QStringList{"CheckWpa2.checked=true", "EditWpaPassphrase.enabled=true"};
+        QTest::newRow("EAP") << QStringList{sec + "EAP_Menu/EAP_Setting=1", sec + "EAP_Menu/EAP_ID=moi"}
+                             << QStringList{"CheckEap.checked=true", "EditEapId.enabled=true",
+                                            "EditEapPassword.enabled=true", "EditEapId.text=moi"};
+        QTest::newRow("values outside the lists select nothing")
+            << QStringList{v + "Beep_Config=7", "Config_Wifi/WLAN_Setting/System_Scale=0", v + "Http_Version=-1"}
+            << QStringList{"ComboBeep.currentIndex=-1", "ComboSystemScale.currentIndex=-1",
+                           "ComboHttp.currentIndex=-1"};
+        QTest::newRow("scale and preamble count from 1")
+            << QStringList{"Config_Wifi/WLAN_Setting/System_Scale=3", "Config_Wifi/WLAN_Setting/Preamble=2"}
+            << QStringList{"ComboSystemScale.currentText=High", "ComboPreamble.currentText=Short"};
+        QTest::newRow("only 1 ticks a box")
+            << QStringList{v + "Agent_Config=2", v + "Zone_Config=1", "Config_Wifi/Network_Setting/DHCP=1"}
+            << QStringList{"CheckConfAgent.checked=false", "CheckConfZone.checked=true", "CheckDHCP.checked=true",
+                           "EditLocalIp.enabled=true"};
+        QTest::newRow("address and port the live checks refuse keep the previous text")
+            << QStringList{v + "Server_Address=010.0.0.1", v + "Server_Port=70000",
+                           "Config_Wifi/Network_Setting/Gateway=10.0.0.1"}
+            << QStringList{"EditServerIp.text=" ORVANDEL_DEFAULT_SERVER_ADDRESS, "EditServerPort.text=80",
+                           "EditGateway.text=10.0.0.1"};
+    }
+    void openShowsDocument()
+    {
+        QFETCH(QStringList, changes);
+        QFETCH(QStringList, expected);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        TMessageRecorder messages;
+        TDialogStub dialog;
+        dialog.Install(form);
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("in.xml"));
+        QVERIFY(WriteConfig(dialog.Answer, changes));
+        // A digest in the field before: a plain password opened then must
+        // not be judged (and refused) as one.
+        form.CheckMD5->setChecked(true);
+
+        form.FileOpen->trigger();
+        QCOMPARE(messages.Messages, QStringList());
+        for (const QString &line : expected) {
+            const qsizetype equal = line.indexOf(QLatin1Char('='));
+            QCOMPARE(QString(line.left(equal) + '=' + PropertyText(form, line.left(equal))), line);
+        }
+        // The refused texts leave the fields' last accepted texts on what
+        // they show.
+        for (QLineEdit *edit : {form.EditServerIp, form.EditServerPort, form.EditTimeOut, form.EditGateway})
+            QCOMPARE(form.LastAcceptedText(edit), edit->text());
+    }
+
+    // A file that cannot become the fields changes nothing: no field, no
+    // label, no log line.
+    void openFailureChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file
+        QTest::addColumn<QString>("message");    // empty: any one message
+        QByteArray late;
+        {
+            // A faulty element read late: the fields read before it would
+            // otherwise already hold the new configuration.
+            const TXMLConfigType root = NewDefaultConfigDocument();
+            SetElementText(root, QStringLiteral("Config_Vorlenta/Login"), QStringLiteral("nouveau"));
+            SetElementText(root, QStringLiteral("Config_Wifi/Security/WEP_Menu/Default_Key"), QStringLiteral("deux"));
+            late = ConfigDocumentBytes(root);
+        }
+        QTest::newRow("integer element not a number")
+            << late << QStringLiteral("'deux' n'est pas une valeur entière correcte");
+        QTest::newRow("not XML") << QByteArray("<Config><Config_Vorlenta>") << QString();
+        QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><Autre/>") << QString();
+        QTest::newRow("missing file") << QByteArray() << QString();
+    }
+    void openFailureChangesNothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({QStringLiteral("log")});
+        TDialogStub dialog;
+        dialog.Install(form);
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("faulty.xml"));
+        if (!content.isEmpty()) {
+            QFile file(dialog.Answer);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        form.EditLogin->setText(QStringLiteral("ancien"));
+        form.ComboBeep->setCurrentIndex(0);
+        form.CheckWpa->setChecked(true);
+        const QStringList before = Snapshot(form);
+        const QStringList logBefore = fixture.LogMessages();
+
+        TMessageRecorder messages;
+        form.FileOpen->trigger();
+        QCOMPARE(messages.Messages.size(), 1);
+        if (!message.isEmpty())
+            QCOMPARE(messages.Messages.constFirst(), message);
+        QCOMPARE(Snapshot(form), before);
+        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(fixture.LogMessages(), logBefore);
+    }
+
+    void cancelledDialogsDoNothing()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({QStringLiteral("log")});
+        TMessageRecorder messages;
+        TDialogStub dialog; // answers nothing: cancelled
+        dialog.Install(form);
+        form.EditLogin->setText(QStringLiteral("gardé"));
+        const QStringList before = Snapshot(form);
+        const QStringList logBefore = fixture.LogMessages();
+        form.FileOpen->trigger();
+        form.FileSave->trigger();
+        QCOMPARE(dialog.Runs, 2);
+        QCOMPARE(Snapshot(form), before);
+        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(fixture.LogMessages(), logBefore);
+        QCOMPARE(messages.Messages, QStringList());
+        QCOMPARE(QDir(fixture.AppDir.path()).entryList({QStringLiteral("*.xml")}), QStringList());
+    }
+
+    // The password element never holds the plain password; the digest is
+    // taken over one byte per character.
+    void savePasswordForms_data()
+    {
+        QTest::addColumn<bool>("md5");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("digest");
+        QTest::newRow("plain password") << false << QStringLiteral("secret") << Md5Hex(QByteArray("secret"));
+        QTest::newRow("accented: one byte per character")
+            << false << QStringLiteral("pàsse") << Md5Hex(QByteArray("p\xe0sse"));
+        QTest::newRow("digest kept as typed") << true << QStringLiteral("0123456789ABCDEF0123456789abcdef")
+                                              << QStringLiteral("0123456789ABCDEF0123456789abcdef");
+        QTest::newRow("empty") << false << QString() << QString();
+    }
+    void savePasswordForms()
+    {
+        QFETCH(bool, md5);
+        QFETCH(QString, typed);
+        QFETCH(QString, digest);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        TMessageRecorder messages;
+        TDialogStub dialog;
+        dialog.Install(form);
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("pw.xml"));
+        form.CheckMD5->setChecked(md5);
+        form.EditVorlPassword->setText(typed);
+        form.FileSave->trigger();
+        QCOMPARE(messages.Messages, QStringList());
+        QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/Password")), QString());
+        QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/Password_MD5")), digest);
+
+        // Opened again, the field holds the digest, judged as one.
+        form.FileNew->trigger();
+        form.FileOpen->trigger();
+        QCOMPARE(form.EditVorlPassword->text(), digest);
+        QVERIFY(form.CheckMD5->isChecked());
+    }
+
+    // Empty numeric fields and lists without selection have their own
+    // values in the document.
+    void saveEmptyFieldsAndUnselectedLists()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        TMessageRecorder messages;
+        TDialogStub dialog;
+        dialog.Install(form);
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("vide.xml"));
+        for (QLineEdit *edit : {form.EditServerPort, form.EditTimeOut, form.EditZone, form.EditRepCheckTolerance,
+                                form.EditDoubleScanCheckTolerance})
+            edit->clear();
+        for (QComboBox *combo : {form.ComboBeep, form.ComboHttp, form.ComboArdane, form.ComboExternCheck,
+                                 form.ComboManualCounter, form.ComboSystemScale, form.ComboPreamble})
+            combo->setCurrentIndex(-1);
+        form.FileSave->trigger();
+        QCOMPARE(messages.Messages, QStringList());
+        const std::pair<const char *, const char *> expected[] = {
+            {"Config_Vorlenta/Server_Port", "0"},
+            {"Config_Vorlenta/TimeOut_Config", "30"},
+            {"Config_Vorlenta/Zone", "0"},
+            {"Config_Vorlenta/RepCheck_Tolerance", "0"},
+            {"Config_Vorlenta/DoubleScanCheck_Tolerance", "0"},
+            {"Config_Vorlenta/Beep_Config", "-1"},
+            {"Config_Vorlenta/Http_Version", "-1"},
+            {"Config_Vorlenta/Ardane", "-1"},
+            {"Config_Vorlenta/ExternCheck_Config", "-1"},
+            {"Config_Vorlenta/ManualCounter_Config", "-1"},
+            {"Config_Wifi/WLAN_Setting/System_Scale", "0"},
+            {"Config_Wifi/WLAN_Setting/Preamble", "0"},
+            // Controls that are disabled are written all the same.
+            {"Config_Wifi/Security/WEP_Menu/Wep_Key_Length", "0"},
+            {"Config_Wifi/Security/WPA_Menu/Passphrase", ""}};
+        for (const auto &[path, text] : expected)
+            QCOMPARE(QString(QLatin1String(path) + '=' + ElementText(dialog.Answer, QLatin1String(path))),
+                     QString(QLatin1String(path) + '=' + QString::fromUtf8(text)));
+    }
+
+    // A field that fails stops the save: its message is shown, then logged;
+    // no file, no new label.
+    void saveRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("logged");
+        const TError error;
+        QTest::newRow("server address") << "EditServerIp" << "1.2.3" << error.ErrorText(20218) << true;
+        QTest::newRow("WEP key length") << "EditWepKey1" << "abc" << error.ErrorText(20223) << true;
+        QTest::newRow("pasted tolerance") << "EditRepCheckTolerance" << "1a"
+                                          << QStringLiteral("'1a' n'est pas une valeur entière correcte") << false;
+    }
+    void saveRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(bool, logged);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({QStringLiteral("log")});
+        TDialogStub dialog;
+        dialog.Install(form);
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("refus.xml"));
+        form.CheckWep->setChecked(true);
+        auto *edit = form.findChild<QLineEdit *>(field);
+        edit->setText(text);
+        QCOMPARE(edit->text(), text);
+        const QStringList logBefore = fixture.LogMessages();
+
+        // The message box comes first, the log line after it.
+        TLogAtMessage messages(fixture);
+        form.FileSave->trigger();
+        QCOMPARE(messages.Messages, QStringList{message});
+        QCOMPARE(messages.LogAtShow, QList<QStringList>{logBefore});
+        QCOMPARE(fixture.LogMessages(), logged ? logBefore + QStringList{message} : logBefore);
+        QVERIFY(!QFile::exists(dialog.Answer));
+        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(edit->text(), text);
+    }
+
+    // A failed write shows why and keeps the old file, the label and the log.
+    void failedWriteKeepsEverything()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({QStringLiteral("log")});
+        TDialogStub dialog;
+        dialog.Install(form);
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("absent/sous/dossier.xml"));
+        const QStringList logBefore = fixture.LogMessages();
+        TMessageRecorder messages;
+        form.FileSave->trigger();
+        QCOMPARE(messages.Messages.size(), 1);
+        QVERIFY(!QFile::exists(dialog.Answer));
+        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(fixture.LogMessages(), logBefore);
+    }
+};
+
+QTEST_MAIN(TstFormMapping)
+#include "tst_form_mapping.moc"

@@ -31,19 +31,23 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace {
 const char *const kLookProperty = "FieldLook";
 const char *const kLimitProperty = "TypingMaxLength"; // also read by TypingMaxLength()
 
-// Holds a checked edit to its typing limit: a key or a paste that would
-// make the text longer than the limit is swallowed. Editing and moving keys
-// pass, so a longer text from a document can still be shortened.
-class TTypingLengthFilter final : public QObject
+const char *const kDigitsProperty = "TypingDigitsOnly";
+
+// Holds an edit to what the user may type: no more than its typing limit,
+// and digits only where so marked. Editing and moving keys pass, so a
+// longer text from a document can still be shortened.
+class TTypingFilter final : public QObject
 {
 public:
-    explicit TTypingLengthFilter(QLineEdit *edit) : QObject(edit)
+    explicit TTypingFilter(QLineEdit *edit) : QObject(edit)
     {
-        setObjectName(QStringLiteral("TypingLengthFilter"));
+        setObjectName(QStringLiteral("TypingFilter"));
         edit->installEventFilter(this);
         edit->setAcceptDrops(false);
     }
@@ -52,8 +56,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *edit = static_cast<QLineEdit *>(watched);
-        const QVariant limit = edit->property(kLimitProperty);
-        if (!limit.isValid() || edit->isReadOnly())
+        if (edit->isReadOnly())
             return false;
         QString inserted;
         if (event->type() == QEvent::KeyPress) {
@@ -71,9 +74,15 @@ protected:
         }
         if (inserted.isEmpty())
             return false;
-        return edit->text().size() - edit->selectedText().size() + inserted.size() > limit.toInt();
+        return !TypingAllows(edit, inserted); // a refused key is swallowed
     }
 };
+
+void EnsureTypingFilter(QLineEdit *edit)
+{
+    if (!edit->findChild<QObject *>(QStringLiteral("TypingFilter"), Qt::FindDirectChildrenOnly))
+        new TTypingFilter(edit);
+}
 } // namespace
 
 void SetFieldLook(QLineEdit *edit, TFieldLook look)
@@ -104,9 +113,31 @@ TFieldLook FieldLook(const QLineEdit *edit)
 
 void SetTypingLimit(QLineEdit *edit, int maxLength)
 {
-    if (!edit->findChild<QObject *>(QStringLiteral("TypingLengthFilter"), Qt::FindDirectChildrenOnly))
-        new TTypingLengthFilter(edit);
+    EnsureTypingFilter(edit);
     edit->setProperty(kLimitProperty, maxLength);
+}
+
+void SetDigitsOnly(QLineEdit *edit)
+{
+    EnsureTypingFilter(edit);
+    edit->setProperty(kDigitsProperty, true);
+}
+
+bool TypingAllows(const QLineEdit *edit, const QString &inserted)
+{
+    if (edit->property(kDigitsProperty).toBool()
+        && !std::all_of(inserted.cbegin(), inserted.cend(),
+                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return false;
+    const QVariant limit = edit->property(kLimitProperty);
+    return !limit.isValid()
+           || edit->text().size() - edit->selectedText().size() + inserted.size() <= limit.toInt();
+}
+
+int TypingMaxLength(const QLineEdit *edit)
+{
+    const QVariant limit = edit->property(kLimitProperty);
+    return limit.isValid() ? limit.toInt() : edit->maxLength();
 }
 
 TEditState EditStateOf(const QLineEdit *edit)

@@ -6,6 +6,7 @@
 #include "input_checks.h"
 
 class QLineEdit;
+class QString;
 
 // The look an edit shows: normal (the system's edit text on the edit
 // background) or flagged (red text on the tool-tip background).
@@ -16,6 +17,12 @@ TFieldLook FieldLook(const QLineEdit *edit);
 // no limit). Unlike QLineEdit::setMaxLength it never cuts a text put in
 // from code: such a text stays whole and the user can only shorten it.
 void SetTypingLimit(QLineEdit *edit, int maxLength);
+// The limit SetTypingLimit gave, else QLineEdit::maxLength.
+int TypingMaxLength(const QLineEdit *edit);
+// The numeric fields: only the digits 0 to 9 may be typed or pasted.
+void SetDigitsOnly(QLineEdit *edit);
+// Whether `inserted`, typed or pasted over the edit's selection, may go in.
+bool TypingAllows(const QLineEdit *edit, const QString &inserted);
 
 // The edit as a live check sees it.
 TEditState EditStateOf(const QLineEdit *edit);

@@ -2,6 +2,7 @@
 
 #include "about_box.h"
 #include "appinfo.h"
+#include "field_checks.h"
 #include "file_commands.h"
 #include "icons.h"
 #include "log.h"
@@ -100,70 +101,6 @@ QString LongHint(const QString &hint)
 }
 
 namespace {
-// What the user may type into a numeric field: digits only, and no more
-// than the field's length. Like the system edit's own limits, it binds the
-// keyboard (typed keys and Ctrl+V) only: a text put in from code (a
-// document, a scanner) is kept whole, so that its check can show it is
-// wrong instead of the field silently cutting it, and can be shortened.
-class TTypingLimit final : public QObject
-{
-public:
-    TTypingLimit(QLineEdit *edit, int maxLength) : QObject(edit), m_maxLength(maxLength)
-    {
-        setObjectName(QStringLiteral("TypingLimit"));
-        edit->installEventFilter(this);
-        edit->setAcceptDrops(false);
-    }
-
-    int MaxLength() const { return m_maxLength; }
-
-    // Whether `inserted`, typed over the edit's selection, may go in.
-    bool Allows(const QLineEdit *edit, const QString &inserted) const
-    {
-        const bool digits = std::all_of(inserted.cbegin(), inserted.cend(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        });
-        return digits && edit->text().size() - edit->selectedText().size() + inserted.size() <= m_maxLength;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *edit = static_cast<QLineEdit *>(watched);
-        if (edit->isReadOnly())
-            return false;
-        QString inserted;
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Paste)) {
-                const QClipboard *clipboard = QGuiApplication::clipboard();
-                inserted = clipboard ? clipboard->text() : QString();
-            } else if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
-                inserted = key->text();
-            } else {
-                return false; // editing and moving keys
-            }
-        } else if (event->type() == QEvent::InputMethod) {
-            inserted = static_cast<QInputMethodEvent *>(event)->commitString();
-            if (inserted.isEmpty())
-                return false;
-        } else {
-            return false;
-        }
-        return !Allows(edit, inserted); // a refused key is swallowed
-    }
-
-private:
-    int m_maxLength;
-};
-
-const TTypingLimit *LimitOf(const QLineEdit *edit)
-{
-    // Found by name: the class carries no meta-object of its own.
-    return static_cast<const TTypingLimit *>(
-        edit->findChild<QObject *>(QStringLiteral("TypingLimit"), Qt::FindDirectChildrenOnly));
-}
-
 // Fixed heights of the bars that the layout counts with.
 constexpr int kToolBarHeight = 30;
 constexpr int kTopBarHeight = 26;
@@ -406,13 +343,7 @@ void TMainForm::BuildActions()
         QLineEdit *edit = focusedEdit();
         if (!edit)
             return;
-        const TTypingLimit *limit = LimitOf(edit);
-        const QString pasted = QGuiApplication::clipboard()->text();
-        if (limit && !limit->Allows(edit, pasted))
-            return;
-        // The checked edits keep their changing limit in a property.
-        const QVariant typed = edit->property("TypingMaxLength");
-        if (typed.isValid() && edit->text().size() - edit->selectedText().size() + pasted.size() > typed.toInt())
+        if (!TypingAllows(edit, QGuiApplication::clipboard()->text()))
             return;
         edit->paste();
     });
@@ -652,7 +583,8 @@ QLineEdit *MakeNumberEdit(QWidget *parent, const char *name, int x, int y, int w
                           const QString &hint = {}, const QString &text = {})
 {
     QLineEdit *edit = MakeEdit(parent, name, x, y, width, hint, text);
-    new TTypingLimit(edit, maxLength);
+    SetTypingLimit(edit, maxLength);
+    SetDigitsOnly(edit);
     return edit;
 }
 
@@ -681,16 +613,6 @@ QCheckBox *MakeCheck(QWidget *parent, const char *name, const QString &caption, 
     return check;
 }
 } // namespace
-
-int TypingMaxLength(const QLineEdit *edit)
-{
-    const QVariant typed = edit->property("TypingMaxLength");
-    if (typed.isValid())
-        return typed.toInt();
-    if (const TTypingLimit *limit = LimitOf(edit))
-        return limit->MaxLength();
-    return edit->maxLength();
-}
 
 void TMainForm::BuildGroups()
 {

@@ -11,6 +11,7 @@
 #include "com_cipher.h"
 #include "config_document.h"
 #include "error.h"
+#include "field_checks.h"
 #include "field_validation.h"
 #include "input_checks.h"
 #include "settings.h"
@@ -77,11 +78,6 @@ struct TMainFormOptions
 QFont WindowFont(int pixelSize);
 // "MS Sans Serif" likewise, for the About box.
 QFont DialogFont(int pixelSize);
-
-// How many characters the user may type into an edit. The numeric fields
-// limit typing only, not texts set from code, so their QLineEdit::maxLength
-// stays unlimited and the limit is read here.
-int TypingMaxLength(const QLineEdit *edit);
 
 // A help text "short|long" split the way tool tips and the status bar use
 // it; without a bar both parts are the whole text.

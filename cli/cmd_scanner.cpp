@@ -104,11 +104,16 @@ public:
         return true;
     }
 
-    // Reads "Info" for the scanner values, as the window does right after
-    // connecting.
-    bool ReadInfos(QStringList &lines)
+    // Connects, then reads "Info" for the scanner values, as the window does
+    // right after connecting. CliExit::Ok, or the exit status of the failure
+    // (already reported).
+    int Start(const TScannerArguments &arguments, QStringList &lines)
     {
-        return GetScannerInfos(Driver, lines, Values, nullptr);
+        if (!Connect(arguments))
+            return CliExit::Failed;
+        if (!GetScannerInfos(Driver, lines, Values, nullptr))
+            return Report(ErrorCodes::GetConfig);
+        return CliExit::Ok;
     }
 
     TComCipher80XX Driver;
@@ -135,11 +140,9 @@ int RunInfos(const QStringList &arguments)
         return CliExit::BadUsage;
     }
     TScannerSession session;
-    if (!session.Connect(parsed))
-        return CliExit::Failed;
     QStringList lines;
-    if (!session.ReadInfos(lines))
-        return Report(ErrorCodes::GetConfig);
+    if (const int status = session.Start(parsed, lines); status != CliExit::Ok)
+        return status;
     for (const QString &line : lines)
         PrintLine(line);
     return CliExit::Ok;
@@ -153,11 +156,9 @@ int RunGetConfig(const QStringList &arguments)
         return CliExit::BadUsage;
     }
     TScannerSession session;
-    if (!session.Connect(parsed))
-        return CliExit::Failed;
     QStringList lines;
-    if (!session.ReadInfos(lines))
-        return Report(ErrorCodes::GetConfig);
+    if (const int status = session.Start(parsed, lines); status != CliExit::Ok)
+        return status;
 
     WriteLog(QStringLiteral("Get Config..."));
     QByteArray image;
@@ -197,11 +198,9 @@ int RunLoadConfig(const QStringList &arguments)
     }
 
     TScannerSession session;
-    if (!session.Connect(parsed))
-        return CliExit::Failed;
     QStringList lines;
-    if (!session.ReadInfos(lines))
-        return Report(ErrorCodes::GetConfig);
+    if (const int status = session.Start(parsed, lines); status != CliExit::Ok)
+        return status;
 
     try {
         // Shows and logs the faulty field, as the window does.

@@ -2,6 +2,7 @@
 
 #include "config_document.h"
 #include "conversion_error.h"
+#include "document_fields.h"
 #include "log.h"
 #include "message_box.h"
 
@@ -157,73 +158,23 @@ bool ValidateFields(const TFieldValues &values)
 
 TFieldValues FieldValuesFromDocument(const TXMLConfigType &root)
 {
+    const TDocumentFields d = ReadDocumentFields(root);
     TFieldValues values;
-    const TXMLConfig_VorlentaType vorlenta = root.Config_Vorlenta();
-    const QString password = vorlenta.Password();
-    values.CheckMD5 = password.isEmpty();
-    values.EditVorlPassword = values.CheckMD5 ? vorlenta.Password_MD5() : password;
-    values.EditServerIp = vorlenta.Server_Address();
-    values.EditServerPort = QString::number(vorlenta.Server_Port());
-    // The elements below only matter for the conversion errors they may
-    // raise: the window reads them all, in this order, when it opens a file.
-    vorlenta.Agent_Config();
-    vorlenta.Http_Version();
-    vorlenta.Ardane();
-    values.EditTimeOut = QString::number(vorlenta.TimeOut_Config());
-    vorlenta.Decompostage_Config();
-    vorlenta.Veltrane_Config();
-    vorlenta.Asynchro_Config();
-    vorlenta.Notif_Config();
-    vorlenta.Listing_Config();
-    vorlenta.Phone_Config();
-    vorlenta.Place_Config();
-    vorlenta.Name_Config();
-    vorlenta.History_Config();
-    vorlenta.Offline_Config();
-    vorlenta.RepCheck_Config();
-    vorlenta.RepCheck_Tolerance();
-    vorlenta.Zone_Config();
-    vorlenta.BilletsJour_Config();
-    vorlenta.ExternCheck_Config();
-    vorlenta.DoubleScanCheck_Config();
-    vorlenta.DoubleScanCheck_Tolerance();
-    vorlenta.Comp_Config();
-    vorlenta.SdCard_Config();
-    vorlenta.Beep_Config();
-    vorlenta.Vibreur_Config();
-    vorlenta.FullHistory_Config();
-    vorlenta.ManualCounter_Config();
-
-    const TXMLConfig_WifiType wifi = root.Config_Wifi();
-    const TXMLNetwork_SettingType network = wifi.Network_Setting();
-    values.CheckDHCP = network.DHCP() == 1;
-    values.EditLocalIp = network.Local_IP();
-    values.EditSubnetMask = network.SubNet_Mask();
-    values.EditDNS = network.DNS_Server();
-    values.EditGateway = network.Gateway();
-
-    const TXMLWLAN_SettingType wlan = wifi.WLAN_Setting();
-    wlan.System_Scale();
-    wlan.Preamble();
-    wlan.Power_Saving();
-    wlan.Ad_Hoc();
-    const TXMLSecurityType security = wifi.Security();
-    security.Authentification();
-
-    const TXMLWEP_MenuType wep = security.WEP_Menu();
-    wep.Default_Key();
-    const qint32 keyLength = wep.Wep_Key_Length();
-    values.ComboWepKeyLen = keyLength == 0 || keyLength == 1 ? keyLength : -1;
-    for (int n = 0; n < 4; ++n) {
-        const TXMLWep_KeyType key = wep.Wep_Key(n + 1);
-        const QString hexa = key.Hexa();
-        values.CheckHexaWepKey[n] = !hexa.isEmpty();
-        values.EditWepKey[n] = hexa.isEmpty() ? key.Ascii() : hexa;
+    values.CheckMD5 = d.Password.isEmpty();
+    values.EditVorlPassword = values.CheckMD5 ? d.PasswordMD5 : d.Password;
+    values.EditServerIp = d.ServerAddress;
+    values.EditServerPort = QString::number(d.ServerPort);
+    values.EditTimeOut = QString::number(d.TimeOut);
+    values.CheckDHCP = d.DHCP == 1;
+    values.EditLocalIp = d.LocalIp;
+    values.EditSubnetMask = d.SubnetMask;
+    values.EditDNS = d.DNS;
+    values.EditGateway = d.Gateway;
+    values.ComboWepKeyLen = d.WepKeyLength == 0 || d.WepKeyLength == 1 ? d.WepKeyLength : -1;
+    for (std::size_t n = 0; n < 4; ++n) {
+        values.CheckHexaWepKey[n] = !d.KeyHexa[n].isEmpty();
+        values.EditWepKey[n] = values.CheckHexaWepKey[n] ? d.KeyHexa[n] : d.KeyAscii[n];
     }
-    values.CheckWep = wep.Wep_Setting() == 1;
-    const TXMLWPA_MenuType wpa = security.WPA_Menu();
-    wpa.WPA_Setting();
-    wpa.WPA2_Setting();
-    security.EAP_Menu().EAP_Setting();
+    values.CheckWep = d.WepSetting == 1;
     return values;
 }

@@ -87,6 +87,6 @@ bool ValidateFields(const TFieldValues &values);
 //    (a list left without selection);
 //  - each key's "Hexa" box ticked when its Hexa is not empty, the field then
 //    holding Hexa, else Ascii.
-// Every integer element is read in ConfigToForm's order, so the first one
-// that is not a number throws its TConversionError, as File Open would.
+// The document is read by ReadDocumentFields, as File Open reads it, so the
+// first integer element that is not a number throws its TConversionError.
 TFieldValues FieldValuesFromDocument(const TXMLConfigType &root);

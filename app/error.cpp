@@ -49,8 +49,10 @@ constexpr TEntry kWebTexts[] = {
     {20102, "Erreur de communication (MD5 incorrect)"},
 };
 
-// Our own short texts for the HTTP client's numbers, which no POSIX system
-// message table knows.
+// The HTTP client's numbers (the Windows client's, used on every system) with
+// our own texts, so that they read the same everywhere. They belong to the
+// web lookup only: the same number from the system (Linux errno 122 is a
+// disk quota) keeps the system's meaning in ErrorText.
 constexpr TEntry kHttpTexts[] = {
     {12002, "Délai d'attente dépassé"},
     {12007, "Nom du serveur introuvable"},
@@ -72,12 +74,11 @@ const char *Find(const TEntry (&table)[N], TErrorCode code)
     return nullptr;
 }
 
-QString Fallback(const char *opening, TErrorCode code)
+QString Fallback(const char *opening, TErrorCode code, const QString &detail)
 {
-    const QString system = TError::SystemText(code);
     QString text = QString::fromUtf8(opening) + QString::number(code);
-    if (!system.isEmpty())
-        text += QStringLiteral(" : ") + system;
+    if (!detail.isEmpty())
+        text += QStringLiteral(" : ") + detail;
     return text + QLatin1Char(')');
 }
 
@@ -85,16 +86,14 @@ QString Fallback(const char *opening, TErrorCode code)
 
 QString TError::SystemText(TErrorCode code)
 {
-    QString text;
-#ifdef Q_OS_WIN
-    text = SystemErrorMessage(code);
-#else
+    return TrimSystemText(SystemErrorMessage(code));
+}
+
+QString TError::WebClientText(TErrorCode code)
+{
     if (const char *own = Find(kHttpTexts, code))
-        text = QString::fromUtf8(own);
-    else
-        text = SystemErrorMessage(code);
-#endif
-    return TrimSystemText(text);
+        return QString::fromUtf8(own);
+    return SystemText(code);
 }
 
 QString TError::TrimSystemText(QString text)
@@ -110,12 +109,12 @@ QString TError::ErrorText(TErrorCode code) const
 {
     if (const char *text = Find(kScannerTexts, code))
         return QString::fromUtf8(text);
-    return Fallback("Erreur de communication avec la douchette (", code);
+    return Fallback("Erreur de communication avec la douchette (", code, SystemText(code));
 }
 
 QString TError::WebErrorText(TErrorCode code) const
 {
     if (const char *text = Find(kWebTexts, code))
         return QString::fromUtf8(text);
-    return Fallback("Erreur de communication avec le serveur (", code);
+    return Fallback("Erreur de communication avec le serveur (", code, WebClientText(code));
 }

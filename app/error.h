@@ -53,6 +53,9 @@ public:
     // The system's text of a code, trailing blanks, control characters and
     // full stops removed; empty when nobody knows the code.
     static QString SystemText(TErrorCode code);
+    // What a web request's code means: the HTTP client's numbers with our
+    // own texts (the same on every system), any other code the system's.
+    static QString WebClientText(TErrorCode code);
     // The trimming alone: blanks, control characters and full stops off the end.
     static QString TrimSystemText(QString text);
 };

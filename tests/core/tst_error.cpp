@@ -69,8 +69,13 @@ private slots:
         // The HTTP client's numbers carry our own texts on every system.
         QTest::newRow("http time-out") << true << 12002u << server + QStringLiteral("12002 : Délai d'attente dépassé)");
         QTest::newRow("http name") << true << 12007u << server + QStringLiteral("12007 : Nom du serveur introuvable)");
-        QTest::newRow("http scanner side") << false << 12029u
-                                           << scanner + QStringLiteral("12029 : Connexion au serveur impossible)");
+        QTest::newRow("http header length") << true << 122u
+                                            << server + QStringLiteral("122 : Valeur d'en-tête trop longue)");
+        // They belong to the web lookup only: on the scanner side a number
+        // keeps the system's meaning (Linux errno 122 is a disk quota).
+        QTest::newRow("http number scanner side") << false << 12029u << scanner + QStringLiteral("12029)");
+        QTest::newRow("errno 122 scanner side") << false << 122u
+                                                << scanner + QStringLiteral("122 : Quota de disque dépassé)");
     }
     void fallbacks()
     {
@@ -83,15 +88,18 @@ private slots:
 
     void httpCodesHaveTexts()
     {
-        for (TErrorCode code : {12002u, 12007u, 12029u, 12030u, 12150u, 12157u, 12175u, 12045u, 122u})
-            QVERIFY2(!TError::SystemText(code).isEmpty(), qPrintable(QString::number(code)));
+        for (TErrorCode code : {12002u, 12007u, 12029u, 12030u, 12150u, 12157u, 12175u, 12045u, 122u}) {
+            QVERIFY2(!TError::WebClientText(code).isEmpty(), qPrintable(QString::number(code)));
+            QVERIFY2(TError::WebClientText(code) != TError::SystemText(code), qPrintable(QString::number(code)));
+        }
     }
 
-    // An operating-system code shows the system's message for it.
+    // An operating-system code shows the system's message for it, in French
+    // whatever the process locale.
     void systemCode()
     {
         const QString system = TError::SystemText(ENOENT);
-        QVERIFY(!system.isEmpty());
+        QCOMPARE(system, QStringLiteral("Aucun fichier ou dossier de ce type"));
         QCOMPARE(TError().ErrorText(ENOENT),
                  QStringLiteral("Erreur de communication avec la douchette (%1 : %2)").arg(ENOENT).arg(system));
     }

@@ -1,0 +1,112 @@
+#include "file_access.h"
+
+#include "system_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+
+namespace {
+
+// The system's reason for the last failed call, else a plain French one.
+QString LastReason(const QString &fallback)
+{
+    const int code = errno;
+    if (code != 0) {
+        const QString text = SystemErrorMessage(std::uint32_t(code)).trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return fallback;
+}
+
+QString NotRegularReason(const QFileInfo &info)
+{
+    if (info.isDir())
+        return QStringLiteral("c'est un dossier, pas un fichier");
+    return QStringLiteral("ce n'est pas un fichier ordinaire");
+}
+
+} // namespace
+
+bool ReadWholeFile(const QString &path, qint64 maxSize, QByteArray &bytes, QString &reason)
+{
+    bytes.clear();
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        reason = QStringLiteral("le fichier n'existe pas");
+        return false;
+    }
+    if (!info.isFile()) {
+        reason = NotRegularReason(info);
+        return false;
+    }
+    if (info.size() > maxSize) {
+        reason = QStringLiteral("le fichier est trop gros (plus de %1 octets)").arg(maxSize);
+        return false;
+    }
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = LastReason(QStringLiteral("lecture impossible"));
+        return false;
+    }
+    // One byte more than allowed, so a file that grows while it is read is
+    // caught too.
+    errno = 0;
+    bytes = file.read(maxSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        reason = LastReason(QStringLiteral("lecture impossible"));
+        bytes.clear();
+        return false;
+    }
+    if (bytes.size() > maxSize) {
+        reason = QStringLiteral("le fichier est trop gros (plus de %1 octets)").arg(maxSize);
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceFile(const QString &path, const QByteArray &bytes, QString &reason)
+{
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (!info.isFile()) {
+            reason = NotRegularReason(info);
+            return false;
+        }
+        // The mode's write bits, not only isWritable(): root may write
+        // anything, yet a file made read-only is a refusal to be rewritten,
+        // as it is for the Windows file API. (WriteUser would ask the
+        // system for the current user, root included, so it is left out.)
+        const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                                               | QFileDevice::WriteOther;
+        if (!info.isWritable() || !(info.permissions() & write)) {
+            reason = QStringLiteral("le fichier est en lecture seule");
+            return false;
+        }
+    }
+
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = LastReason(QStringLiteral("écriture impossible"));
+        return false;
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        reason = LastReason(QStringLiteral("écriture impossible"));
+        file.cancelWriting();
+        return false;
+    }
+    errno = 0;
+    if (!file.commit()) {
+        reason = LastReason(QStringLiteral("écriture impossible"));
+        return false;
+    }
+    return true;
+}

@@ -5,15 +5,13 @@
 
 #include "config_document.h"
 #include "error.h"
+#include "file_access.h"
 #include "image_format.h"
 #include "image_reader.h"
 #include "image_writer.h"
 #include "log.h"
 #include "message_box.h"
 #include "scanner_values.h"
-
-#include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -109,10 +107,11 @@ int Encode(const QStringList &arguments)
         return CliExit::Failed;
     }
 
-    QSaveFile file(parsed.Files.at(1));
-    if (!file.open(QIODevice::WriteOnly) || file.write(result.Image) != result.Image.size() || !file.commit()) {
+    // A FIFO or a device named as the output is refused, never replaced.
+    QString reason;
+    if (!ReplaceFile(parsed.Files.at(1), result.Image, reason)) {
         ShowMessage(QStringLiteral("Impossible d'enregistrer « ") + parsed.Files.at(1) + QStringLiteral(" » : ")
-                    + file.errorString());
+                    + reason);
         return CliExit::Failed;
     }
     return CliExit::Ok;
@@ -125,17 +124,13 @@ int Decode(const QStringList &arguments)
     if (!ParseArguments(arguments, false, parsed, error))
         return Usage(error, kDecodeUsage);
 
-    QFile file(parsed.Files.at(0));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO or a device is refused before it is opened, so nothing blocks;
+    // a file longer than the largest image is no image.
+    QByteArray image;
+    QString reason;
+    if (!ReadWholeFile(parsed.Files.at(0), kImageMaxSize, image, reason)) {
         ShowMessage(QStringLiteral("Impossible de lire le fichier « ") + parsed.Files.at(0) + QStringLiteral(" » : ")
-                    + file.errorString());
-        return CliExit::BadUsage;
-    }
-    // One byte more than the largest image is enough to have it refused.
-    const QByteArray image = file.read(kImageMaxSize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        ShowMessage(QStringLiteral("Impossible de lire le fichier « ") + parsed.Files.at(0) + QStringLiteral(" » : ")
-                    + file.errorString());
+                    + reason);
         return CliExit::BadUsage;
     }
     if (image.isEmpty()) {
@@ -149,15 +144,17 @@ int Decode(const QStringList &arguments)
     TScannerValues scanner;
     scanner.AppVersion = ParseAppVersion(parsed.AppVersion);
     const TImageReadResult result = ReadConfigImage(image, scanner);
-    if (!result.Root)
-        return CliExit::Failed; // the reader has shown why
+    // The reader has shown why. What it read from a faulty image is mostly
+    // defaults: it must not take the place of an existing configuration.
+    if (!result.Root || result.Status != TImageReadStatus::Ok)
+        return CliExit::Failed;
 
     DropUnsavableAsciiKeys(*result.Root);
     if (!SaveConfigDocument(*result.Root, parsed.Files.at(1), &error)) {
         ShowMessage(error);
         return CliExit::Failed;
     }
-    return result.Status == TImageReadStatus::Ok ? CliExit::Ok : CliExit::Failed;
+    return CliExit::Ok;
 }
 
 const TCliRegistrar kEncode({"encode", kEncodeUsage, Encode});

@@ -16,7 +16,7 @@ std::vector<TCliCommand> &Commands()
 
 void PrintUsage()
 {
-    std::fprintf(stderr, "usage: orvandel-cli [--log] COMMAND ...\n");
+    std::fprintf(stderr, "usage : orvandel-cli [--log] COMMANDE ...\n");
     for (const TCliCommand &command : Commands())
         std::fprintf(stderr, "  orvandel-cli %s\n", command.Usage);
 }

@@ -1,10 +1,10 @@
 #include "config_document.h"
 
+#include "config_parser.h"
+#include "file_access.h"
+
 #include <QDomText>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QXmlStreamReader>
+#include <QList>
 
 // ---------------------------------------------------------------- base node
 
@@ -263,53 +263,6 @@ QString Quoted(const QString &fileName)
     return QStringLiteral("« ") + fileName + QStringLiteral(" »");
 }
 
-// Walks the file once with a streaming reader before any tree is built:
-// the tree's own destructor and serializer recurse per level, so depth is
-// checked here, where it costs nothing.
-bool CheckXml(const QByteArray &bytes, const QString &fileName, QString &errorText)
-{
-    QXmlStreamReader reader(bytes);
-    int depth = 0;
-    bool sawRoot = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (depth == 0) {
-                if (reader.name() != QLatin1String("Config")) {
-                    errorText = QStringLiteral("Le fichier ") + Quoted(fileName)
-                                + QStringLiteral(" n'est pas une configuration : son élément racine est ")
-                                + Quoted(reader.name().toString()) + QStringLiteral(" au lieu de « Config »");
-                    return false;
-                }
-                sawRoot = true;
-            }
-            if (++depth > kMaxConfigDepth) {
-                errorText = QStringLiteral("Le fichier ") + Quoted(fileName)
-                            + QStringLiteral(" n'est pas une configuration : ses éléments sont imbriqués sur plus de %1 niveaux")
-                                  .arg(kMaxConfigDepth);
-                return false;
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError() || !sawRoot) {
-        const QString reason = reader.hasError() ? reader.errorString()
-                                                 : QStringLiteral("aucun élément racine");
-        errorText = QStringLiteral("Le fichier ") + Quoted(fileName)
-                    + QStringLiteral(" n'est pas un document XML correct (ligne %1, colonne %2) : ")
-                          .arg(reader.lineNumber())
-                          .arg(reader.columnNumber())
-                    + reason;
-        return false;
-    }
-    return true;
-}
-
 bool IsXmlCharacter(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
@@ -340,46 +293,32 @@ QString FindUnwritableText(const QDomElement &element, const QString &path)
 
 std::optional<TXMLConfigType> LoadConfigDocument(const QString &fileName, QString *errorText)
 {
-    QString error;
     auto fail = [&](const QString &text) -> std::optional<TXMLConfigType> {
         if (errorText)
             *errorText = text;
         return std::nullopt;
     };
 
-    QFile file(fileName);
-    if (!QFileInfo::exists(fileName))
-        return fail(QStringLiteral("Le fichier ") + Quoted(fileName) + QStringLiteral(" n'existe pas"));
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Impossible de lire le fichier ") + Quoted(fileName) + QStringLiteral(" : ")
-                    + file.errorString());
-    // Read one byte past the limit so a file that grows while we read, or a
-    // device without a size, is caught too.
-    const QByteArray bytes = file.read(kMaxConfigFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        return fail(QStringLiteral("Impossible de lire le fichier ") + Quoted(fileName) + QStringLiteral(" : ")
-                    + file.errorString());
-    if (bytes.size() > kMaxConfigFileSize)
-        return fail(QStringLiteral("Le fichier ") + Quoted(fileName)
-                    + QStringLiteral(" est trop gros pour une configuration (plus de %1 octets)").arg(kMaxConfigFileSize));
+    QByteArray bytes;
+    QString reason;
+    if (!ReadWholeFile(fileName, kMaxConfigFileSize, bytes, reason))
+        return fail(QStringLiteral("Impossible de lire le fichier ") + Quoted(fileName) + QStringLiteral(" : ") + reason);
 
-    if (!CheckXml(bytes, fileName, error))
-        return fail(error);
-
-    QDomDocument document;
-    QString parserMessage;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(bytes, &parserMessage, &line, &column))
+    const TConfigXml xml = ParseConfigXml(bytes);
+    switch (xml.Fault) {
+    case TConfigXmlFault::None:
+        break;
+    case TConfigXmlFault::NotXml:
         return fail(QStringLiteral("Le fichier ") + Quoted(fileName)
-                    + QStringLiteral(" n'est pas un document XML correct (ligne %1, colonne %2) : ").arg(line).arg(column)
-                    + parserMessage);
-    const QDomElement root = document.documentElement();
-    if (root.tagName() != QLatin1String("Config"))
-        return fail(QStringLiteral("Le fichier ") + Quoted(fileName)
-                    + QStringLiteral(" n'est pas une configuration : son élément racine est ") + Quoted(root.tagName())
-                    + QStringLiteral(" au lieu de « Config »"));
-    return TXMLConfigType(root);
+                    + QStringLiteral(" n'est pas un document XML correct (ligne %1, colonne %2) : ")
+                          .arg(xml.Line)
+                          .arg(xml.Column)
+                    + xml.Reason);
+    case TConfigXmlFault::NotConfig:
+        return fail(QStringLiteral("Le fichier ") + Quoted(fileName) + QStringLiteral(" n'est pas une configuration : ")
+                    + xml.Reason);
+    }
+    return TXMLConfigType(xml.Document.documentElement());
 }
 
 QByteArray ConfigDocumentBytes(const TXMLConfigType &root)
@@ -414,19 +353,9 @@ bool SaveConfigDocument(const TXMLConfigType &root, const QString &fileName, QSt
         return fail(QStringLiteral("Impossible d'enregistrer ") + Quoted(fileName) + QStringLiteral(" : l'élément ")
                     + badElement + QStringLiteral(" contient un caractère de contrôle qu'un fichier XML ne peut pas contenir"));
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Impossible d'enregistrer ") + Quoted(fileName) + QStringLiteral(" : ")
-                    + file.errorString());
-    const QByteArray bytes = ConfigDocumentBytes(root);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!ReplaceFile(fileName, ConfigDocumentBytes(root), reason))
         return fail(QStringLiteral("Impossible d'enregistrer ") + Quoted(fileName) + QStringLiteral(" : ") + reason);
-    }
-    if (!file.commit())
-        return fail(QStringLiteral("Impossible d'enregistrer ") + Quoted(fileName) + QStringLiteral(" : ")
-                    + file.errorString());
     return true;
 }
 

@@ -292,28 +292,37 @@ TXMLConfigType NewConfigDocument();
 // ORVANDEL_DEFAULT_SERVER_HOST.
 TXMLConfigType NewDefaultConfigDocument();
 
-// Files larger than this are refused by LoadConfigDocument (a configuration
-// is a few kilobytes), and so is an element tree nested deeper than
-// kMaxConfigDepth: both keep a hostile file from exhausting memory or stack.
+// What LoadConfigDocument refuses before building anything, so that a
+// hostile file can hold neither memory nor time: a configuration is a few
+// kilobytes, about eighty elements four levels deep and no attribute. The
+// limits stand far above that and far below what would cost.
 constexpr qint64 kMaxConfigFileSize = 4 * 1024 * 1024;
 constexpr int kMaxConfigDepth = 64;
+constexpr qsizetype kMaxConfigElements = 4096;
+constexpr qsizetype kMaxConfigAttributes = 1024; // in the whole file
 
 // Parses an XML file whose root element is <Config>. Nothing else is
 // checked: missing, extra or reordered elements are accepted and only looked
-// at when read. On failure (missing or unreadable file, too large, not
-// well-formed, too deep, other root) returns no document and, when
-// errorText is given, a French sentence for the user naming the file and
-// the reason (the parser's own message for XML faults).
+// at when read, and the text of an element is kept as it stands, blanks
+// included. On failure returns no document and, when errorText is given, a
+// French sentence for the user naming the file and the reason (with line
+// and column for an XML fault). It fails for a path that is missing or not
+// a regular file (a FIFO or a device is never opened, so nothing blocks),
+// a file above kMaxConfigFileSize, XML that is not well-formed, a DOCTYPE,
+// a tree past the limits above, or a root other than <Config>.
 std::optional<TXMLConfigType> LoadConfigDocument(const QString &fileName, QString *errorText = nullptr);
 
 // Writes the document that owns root to fileName as UTF-8, with the
 // declaration <?xml version="1.0"?> (no encoding attribute), indented.
-// The file is replaced atomically: on any failure the previous file is left
-// intact, no partial file remains, false is returned and errorText (when
-// given) holds a French sentence with the file system's reason. A text that
-// XML 1.0 cannot hold (control characters other than tab, line feed and
-// carriage return) is refused the same way, since the file written would
-// not open again.
+// The file is replaced atomically where its folder allows a temporary file
+// beside it, and written in place otherwise (a writable file in a read-only
+// folder). Refused before anything is touched, with false and a French
+// sentence in errorText (when given): a path that exists and is not a
+// regular file (a FIFO or a device stays what it is), a read-only file (also
+// for root), and a text that XML 1.0 cannot hold (control characters other
+// than tab, line feed and carriage return), since the file written would
+// not open again. Other failures give the file system's reason; where the
+// file was being replaced atomically the previous one is left intact.
 bool SaveConfigDocument(const TXMLConfigType &root, const QString &fileName, QString *errorText = nullptr);
 
 // A decoded image gives every WEP key both forms. Hexa carries the same

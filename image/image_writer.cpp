@@ -95,6 +95,18 @@ public:
         m_data.append(bytes);
         m_data.append('\0');
     }
+    // A hexadecimal key's bytes. In format 1 a zero byte would end the key
+    // early and the bytes after it would be read as other records, so the
+    // scanner would get a configuration other than the one shown.
+    void Key(quint8 tag, const QByteArray &bytes, int number)
+    {
+        if (!m_format2 && bytes.contains('\0'))
+            throw TWriteFailure{kRefused
+                                + QStringLiteral("la clé WEP %1 hexadécimale contient l'octet 00, que la douchette ne peut "
+                                                 "recevoir qu'à partir de la version 6.3 de son application")
+                                      .arg(number)};
+        Terminated(tag, bytes);
+    }
     // One byte per UTF-16 unit, its low 8 bits. In format 1 a zero byte
     // would end the value early, so a named text refuses it.
     QByteArray LowBytes(const QString &text, const char *element) const
@@ -276,7 +288,7 @@ QByteArray WriteRecords(const TXMLConfigType &root, const TScannerFacts &facts)
             const TXMLWep_KeyType key = wep.Wep_Key(number);
             const quint8 tag = quint8(Wep_Key1 + number - 1);
             if (const QString hexa = key.Hexa(); !hexa.isEmpty())
-                w.Terminated(tag, HexKeyBytes(hexa, number));
+                w.Key(tag, HexKeyBytes(hexa, number), number);
             else if (const QString ascii = key.Ascii(); !ascii.isEmpty())
                 w.Terminated(tag, w.LowBytes(ascii, "Ascii"));
         }

@@ -19,8 +19,10 @@
 //   - the plain Password is longer than 64 characters;
 //   - a Hexa WEP key has an odd number of characters or a non-hexadecimal
 //     character;
-//   - in format 1, a text holds a character whose low byte is 0 (it would
-//     end the record early and the rest would be read as other records).
+//   - in format 1, a text holds a character whose low byte is 0, or a Hexa
+//     WEP key spells the byte 00 (either would end the record early and the
+//     rest would be read as other records). Format 2 gives every record its
+//     length, so both pass there.
 // Values are otherwise not checked: integers are reduced to their byte or
 // word. The document is only read (apart from its inner elements, which the
 // child accessors create when missing).

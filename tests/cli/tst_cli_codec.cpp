@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 struct TRun
 {
@@ -27,6 +29,12 @@ QByteArray ReadFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool HasType(const QString &path, mode_t type)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
 TXMLConfigType SampleDocument()
@@ -76,6 +84,12 @@ private slots:
         WriteFile(Path(QStringLiteral("corrupt.bin")), Sealed(Hex("00 31 00 04 61 00")).replace('a', 'b'));
         WriteFile(Path(QStringLiteral("version3.bin")), Sealed(Hex("00 33 00")));
         WriteFile(Path(QStringLiteral("tag8.bin")), Sealed(Hex("00 31 00 08 02")));
+        WriteFile(Path(QStringLiteral("long.bin")), QByteArray(kImageMaxSize + 1, 'x'));
+        const TXMLConfigType zeroKey = NewDefaultConfigDocument();
+        zeroKey.Config_Wifi().Security().WEP_Menu().Wep_Key2().SetHexa(QStringLiteral("0011223344"));
+        QVERIFY(SaveConfigDocument(zeroKey, Path(QStringLiteral("zerokey.xml"))));
+        // Nobody ever writes to this FIFO: reading it would block for ever.
+        QCOMPARE(::mkfifo(QFile::encodeName(Path(QStringLiteral("pipe"))).constData(), 0600), 0);
     }
 
     // encode writes what the writer makes for the same values; decode
@@ -140,9 +154,38 @@ private slots:
         QTest::newRow("decode, empty image") << QStringList{"decode", "@empty.bin", "@out", "--app-version", "6.3.0"}
                                              << 2 << "Erreur lors de la récupération de la config" << false;
         QTest::newRow("decode, bad trailer") << QStringList{"decode", "@corrupt.bin", "@out", "--app-version", "6.3.0"}
-                                             << 1 << "MD5 incorrect\n" << true;
+                                             << 1 << "MD5 incorrect\n" << false;
         QTest::newRow("decode, version 3") << QStringList{"decode", "@version3.bin", "@out", "--app-version", "6.3.0"}
-                                           << 1 << "Version de config non supportée\n" << true;
+                                           << 1 << "Version de config non supportée\n" << false;
+        QTest::newRow("decode, longer than an image")
+            << QStringList{"decode", "@long.bin", "@out", "--app-version", "6.3.0"} << 2
+            << "le fichier est trop gros (plus de 1057 octets)" << false;
+        QTest::newRow("encode, key spelling 00 in format 1")
+            << QStringList{"encode", "@zerokey.xml", "@out", "--app-version", "6.2.9", "--kernel", "84", "--wifi"} << 1
+            << "la clé WEP 2 hexadécimale contient l'octet 00" << false;
+        QTest::newRow("encode, key spelling 00 in format 2")
+            << QStringList{"encode", "@zerokey.xml", "@out", "--app-version", "6.3.0", "--kernel", "84", "--wifi"} << 0
+            << "" << true;
+
+        // What is not a regular file is neither read (it could block for
+        // ever) nor replaced by one.
+        const QString notRegular = QStringLiteral(" » : ce n'est pas un fichier ordinaire\n");
+        QTest::newRow("encode, FIFO as input") << QStringList{"encode", "@pipe", "@out", "--app-version", "6.3.0"} << 2
+                                               << "pipe" + notRegular << false;
+        QTest::newRow("encode, device as input") << QStringList{"encode", "/dev/zero", "@out", "--app-version", "6.3.0"}
+                                                 << 2 << "Impossible de lire le fichier « /dev/zero" + notRegular << false;
+        QTest::newRow("encode, FIFO as output") << QStringList{"encode", "@good.xml", "@pipe", "--app-version", "5.1.0"}
+                                                << 1 << "pipe" + notRegular << false;
+        QTest::newRow("encode, device as output") << QStringList{"encode", "@good.xml", "/dev/null", "--app-version", "5.1.0"}
+                                                  << 1 << "Impossible d'enregistrer « /dev/null" + notRegular << false;
+        QTest::newRow("decode, FIFO as input") << QStringList{"decode", "@pipe", "@out", "--app-version", "6.3.0"} << 2
+                                               << "pipe" + notRegular << false;
+        QTest::newRow("decode, device as input") << QStringList{"decode", "/dev/null", "@out", "--app-version", "6.3.0"}
+                                                 << 2 << "Impossible de lire le fichier « /dev/null" + notRegular << false;
+        QTest::newRow("decode, FIFO as output") << QStringList{"decode", "@tag8.bin", "@pipe", "--app-version", "6.3.0"}
+                                                << 1 << "pipe" + notRegular << false;
+        QTest::newRow("decode, device as output") << QStringList{"decode", "@tag8.bin", "/dev/null", "--app-version", "6.3.0"}
+                                                  << 1 << "Impossible d'enregistrer « /dev/null" + notRegular << false;
         QTest::newRow("decode, tag 8 undecidable") << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "v5"}
                                                    << 1 << "version" << false;
         QTest::newRow("decode, tag 8 from 5.2") << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "5.2.9d_x"}
@@ -161,11 +204,35 @@ private slots:
         if (errors.isEmpty())
             QCOMPARE(run.Errors, QString());
         QCOMPARE(QFile::exists(Path(QStringLiteral("out"))), outputWritten);
+        QVERIFY(HasType(Path(QStringLiteral("pipe")), S_IFIFO));
+        QVERIFY(HasType(QStringLiteral("/dev/null"), S_IFCHR));
         if (outputWritten && arguments.contains(QStringLiteral("5.2.9d_x"))) {
             const auto out = LoadConfigDocument(Path(QStringLiteral("out")));
             QVERIFY(out);
             QCOMPARE(out->Config_Vorlenta().Veltrane_Config(), 2);
         }
+    }
+
+    // A decode that fails leaves the configuration already at the output
+    // path as it was, as Get Config does.
+    void failedDecodeKeepsOutput_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("bad trailer") << "@corrupt.bin" << "6.3.0";
+        QTest::newRow("unknown format") << "@version3.bin" << "6.3.0";
+        QTest::newRow("tag 8 undecidable") << "@tag8.bin" << "v5";
+    }
+    void failedDecodeKeepsOutput()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, version);
+        const QString kept = Path(QStringLiteral("kept.xml"));
+        QVERIFY(SaveConfigDocument(SampleDocument(), kept));
+        const QByteArray before = ReadFile(kept);
+        const TRun run = Run({QStringLiteral("decode"), image, QStringLiteral("@kept.xml"), QStringLiteral("--app-version"), version});
+        QCOMPARE(run.Code, 1);
+        QCOMPARE(ReadFile(kept), before);
     }
 
 private:

@@ -1,10 +1,13 @@
 #include "config_document.h"
 #include "config_snapshot.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 void WriteFile(const QString &path, const QByteArray &bytes)
@@ -19,6 +22,12 @@ QByteArray ReadFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+bool IsFifo(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
 } // namespace
 
 class TestConfigDocument : public QObject
@@ -29,7 +38,13 @@ private:
     QString Path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // A FIFO that no one ever writes to: opening it for reading would
+        // block for ever, and writing a file over it would destroy it.
+        QCOMPARE(::mkfifo(QFile::encodeName(Path("pipe.xml")).constData(), 0600), 0);
+    }
 
     // A bare <Config/> reads every integer as its read default, which is
     // not always the default document's value (Beep 1 vs 3, DHCP 0 vs 1).
@@ -195,6 +210,39 @@ private slots:
         QCOMPARE(SnapshotOf(*loaded), SnapshotOf(root));
     }
 
+    // Text made only of blanks is a value like any other: saved and read
+    // back unchanged, while the indentation between elements stays layout.
+    void blankTextsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("three spaces") << QStringLiteral("   ");
+        QTest::newRow("eight spaces") << QStringLiteral("        ");
+        QTest::newRow("one tab") << QStringLiteral("\t");
+        QTest::newRow("one space") << QStringLiteral(" ");
+        QTest::newRow("line feed and blanks") << QStringLiteral(" \n\t ");
+    }
+    void blankTextsRoundTrip()
+    {
+        QFETCH(QString, text);
+        const TXMLConfigType root = NewDefaultConfigDocument();
+        root.Config_Wifi().WLAN_Setting().SetSSID(text);
+        root.Config_Wifi().Security().WPA_Menu().SetPassphrase(text);
+        root.Config_Vorlenta().SetLogin(text);
+        root.Config_Vorlenta().SetZone(text);
+        QVERIFY(SaveConfigDocument(root, Path("blank.xml")));
+
+        const auto loaded = LoadConfigDocument(Path("blank.xml"));
+        QVERIFY(loaded);
+        QCOMPARE(loaded->Config_Wifi().WLAN_Setting().SSID(), text);
+        QCOMPARE(loaded->Config_Wifi().Security().WPA_Menu().Passphrase(), text);
+        QCOMPARE(loaded->Config_Vorlenta().Login(), text);
+        QCOMPARE(loaded->Config_Vorlenta().Zone(), text);
+        QCOMPARE(SnapshotOf(*loaded), SnapshotOf(root));
+        // Read back and written again, the file is the same to the byte: no
+        // layout blank became a value and no value lost a blank.
+        QCOMPARE(ConfigDocumentBytes(*loaded), ReadFile(Path("blank.xml")));
+    }
+
     // A file in another encoding is read in that encoding and saved as
     // UTF-8 under a declaration without encoding.
     void latin1FileSavedAsUtf8()
@@ -214,40 +262,96 @@ private slots:
     void loadFailures_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<QString>("path");       // empty: a file written with content
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing file") << QByteArray() << QStringLiteral("n'existe pas");
-        QTest::newRow("empty file") << QByteArray(" ") << QStringLiteral("n'est pas un document XML correct");
-        QTest::newRow("not well-formed") << QByteArray("<Config><Zone>1</Config>")
-                                         << QStringLiteral("n'est pas un document XML correct (ligne 1");
-        QTest::newRow("text after root") << QByteArray("<Config/>junk") << QStringLiteral("XML correct");
-        QTest::newRow("other root") << QByteArray("<Konfig><Config/></Konfig>")
+        QTest::newRow("missing file") << QByteArray() << QString() << QStringLiteral(": le fichier n'existe pas");
+        QTest::newRow("FIFO without writer") << QByteArray() << Path("pipe.xml")
+                                             << QStringLiteral(": ce n'est pas un fichier ordinaire");
+        QTest::newRow("device") << QByteArray() << QStringLiteral("/dev/zero")
+                                << QStringLiteral(": ce n'est pas un fichier ordinaire");
+        QTest::newRow("folder") << QByteArray() << m_dir.path() << QStringLiteral(": c'est un dossier");
+        QTest::newRow("empty file") << QByteArray(" ") << QString() << QStringLiteral("n'est pas un document XML correct");
+        QTest::newRow("text after root") << QByteArray("<Config/>junk") << QString()
+                                         << QStringLiteral("(ligne 1, colonne 10) : du contenu suit la fin de l'élément racine");
+        QTest::newRow("other root") << QByteArray("<Konfig><Config/></Konfig>") << QString()
                                     << QStringLiteral("son élément racine est « Konfig »");
         QByteArray deep = "<Config>";
         for (int i = 0; i < 100000; ++i)
             deep += "<a>";
-        QTest::newRow("deep nesting") << deep << QStringLiteral("imbriqués");
+        QTest::newRow("deep nesting") << deep << QString() << QStringLiteral("imbriqués sur plus de 64 niveaux");
         QTest::newRow("too large") << QByteArray("<Config>") + QByteArray(kMaxConfigFileSize, 'x') + "</Config>"
-                                   << QStringLiteral("trop gros");
+                                   << QString() << QStringLiteral("trop gros");
         QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE Config [<!ENTITY a \"aaaaaaaaaa\">";
         for (int i = 1; i < 10; ++i)
             laughs += QStringLiteral("<!ENTITY %1 \"&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;\">")
                           .arg(QChar(u'a' + i)).arg(QChar(u'a' + i - 1)).toLatin1();
         laughs += "]><Config><Config_Vorlenta><Zone>&j;</Zone></Config_Vorlenta></Config>";
-        QTest::newRow("entity expansion") << laughs << QStringLiteral("XML correct");
+        QTest::newRow("entity expansion") << laughs << QString() << QStringLiteral("DOCTYPE");
+
+        // Trees no configuration comes near, refused before they cost
+        // minutes or gigabytes.
+        QByteArray attributes = "<Config";
+        for (int i = 0; i < 80000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        attributes += "/>";
+        QTest::newRow("80000 attributes on one tag") << attributes << QString()
+                                                     << QStringLiteral("ses balises portent plus de 1024 attributs");
+        QTest::newRow("same, in UTF-16") << QByteArray(reinterpret_cast<const char *>(QString::fromLatin1(attributes).utf16()),
+                                                      attributes.size() * 2)
+                                         << QString() << QStringLiteral("plus de 1024 attributs");
+        QByteArray spread = "<Config>";
+        for (int i = 0; i < 2000; ++i)
+            spread += "<e a=\"1\"/>";
+        spread += "</Config>";
+        QTest::newRow("attributes spread over elements") << spread << QString() << QStringLiteral("plus de 1024 attributs");
+        QTest::newRow("1000000 elements") << QByteArray("<Config>") + QByteArray("<a/>").repeated(1000000) + "</Config>"
+                                          << QString() << QStringLiteral("il contient plus de 4096 éléments");
     }
     void loadFailures()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, path);
         QFETCH(QString, reason);
-        const QString path = Path("bad.xml");
-        QFile::remove(path);
-        if (!content.isEmpty())
-            WriteFile(path, content);
+        if (path.isEmpty()) {
+            path = Path("bad.xml");
+            QFile::remove(path);
+            if (!content.isEmpty())
+                WriteFile(path, content);
+        }
         QString error;
         const auto root = LoadConfigDocument(path, &error);
         QVERIFY(!root);
         QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY2(error.contains(path), qPrintable(error));
+    }
+
+    // The parser's faults in French, with where they stand.
+    void xmlFaultMessages_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message"); // after "Le fichier « path » "
+        QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?>\n<Config>\n  <Config_Vorlenta>\n    <Login>ab")
+                                   << QStringLiteral("n'est pas un document XML correct (ligne 4, colonne 13) : "
+                                                     "le fichier s'arrête avant la fin de l'élément « Login »");
+        QTest::newRow("mismatched tag") << QByteArray("<Config><Zone>1</Config>")
+                                        << QStringLiteral("n'est pas un document XML correct (ligne 1, colonne 24) : "
+                                                          "la balise de fin ne correspond pas à l'élément ouvert « Zone »");
+        QTest::newRow("undeclared entity") << QByteArray("<Config><Zone>&zz;</Zone></Config>")
+                                           << QStringLiteral("n'est pas un document XML correct (ligne 1, colonne 18) : "
+                                                             "l'entité « zz » n'est pas déclarée");
+        QTest::newRow("only blanks") << QByteArray("  \n")
+                                     << QStringLiteral("n'est pas un document XML correct (ligne 1, colonne 0) : "
+                                                       "le fichier s'arrête avant son premier élément");
+    }
+    void xmlFaultMessages()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QString path = Path("fault.xml");
+        WriteFile(path, content);
+        QString error;
+        QVERIFY(!LoadConfigDocument(path, &error));
+        QCOMPARE(error, QStringLiteral("Le fichier « ") + path + QStringLiteral(" » ") + message);
     }
 
     void hugeTextLoads()
@@ -292,6 +396,60 @@ private slots:
             QCOMPARE(ReadFile(path), previous);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("keep.xml.")),
                  QStringList()); // no temporary left behind
+    }
+
+    // Save never turns a FIFO or a device into a regular file, and a file
+    // made read-only is refused even to root.
+    void saveRefusesTarget_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << Path("pipe.xml") << QStringLiteral("ce n'est pas un fichier ordinaire");
+        QTest::newRow("device") << QStringLiteral("/dev/null") << QStringLiteral("ce n'est pas un fichier ordinaire");
+        QTest::newRow("read-only file") << Path("read-only.xml") << QStringLiteral("le fichier est en lecture seule");
+    }
+    void saveRefusesTarget()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        const bool regular = path == Path("read-only.xml");
+        if (regular) {
+            WriteFile(path, "<Config/>\n");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        }
+        const QFileInfo before(path);
+        QString error;
+        QVERIFY(!SaveConfigDocument(NewDefaultConfigDocument(), path, &error));
+        QCOMPARE(error, QStringLiteral("Impossible d'enregistrer « ") + path + QStringLiteral(" » : ") + reason);
+        if (path == Path("pipe.xml"))
+            QVERIFY(IsFifo(path));
+        else if (regular)
+            QCOMPARE(ReadFile(path), QByteArray("<Config/>\n"));
+        else
+            QVERIFY(!QFileInfo(path).isFile());
+    }
+
+    // A writable configuration in a folder where no temporary file can be
+    // made (a shared folder) is saved in place.
+    void saveInReadOnlyFolder()
+    {
+        const QString folder = Path("shared");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/config.xml");
+        WriteFile(path, "<Config/>\n");
+        // Lets "nobody" reach the file when the tests run as root.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        GiveToUnprivileged(folder);
+        GiveToUnprivileged(path);
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                  | QFileDevice::ExeOther));
+        const TXMLConfigType root = NewDefaultConfigDocument();
+        root.Config_Vorlenta().SetLogin(QStringLiteral("partagé"));
+        QVERIFY(RunUnprivileged([&] { return SaveConfigDocument(root, path); }));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QCOMPARE(ReadFile(path), ConfigDocumentBytes(root));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.xml")});
     }
 };
 

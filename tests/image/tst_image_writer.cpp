@@ -1,5 +1,6 @@
 #include "config_snapshot.h"
 #include "image_test_support.h"
+#include "image_reader.h"
 #include "image_writer.h"
 
 #include <QTest>
@@ -210,6 +211,21 @@ private slots:
         QVERIFY(data.contains(QByteArray("\x1a\x06\x00\xa1\xb2\xc3\xd4\xe5\x00", 9))); // length 5 + 1
     }
 
+    // Format 2 carries a key's length, so a key spelling 00 reaches the
+    // reader whole.
+    void zeroByteKeyInFormat2()
+    {
+        const TXMLConfigType root = NewDefaultConfigDocument();
+        root.Config_Wifi().Security().WEP_Menu().Wep_Key4().SetHexa(QStringLiteral("0011002200"));
+        const TScannerValues scanner = Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true);
+        const TImageWriteResult result = WriteConfigImage(root, scanner);
+        QVERIFY2(result.Ok(), qPrintable(result.ErrorText));
+        QVERIFY(DataPart(result.Image).contains(QByteArray("\x1c\x06\x00\x00\x11\x00\x22\x00\x00", 9)));
+        const TImageReadResult back = ReadConfigImage(result.Image, scanner);
+        QCOMPARE(back.Status, TImageReadStatus::Ok);
+        QCOMPARE(back.Root->Config_Wifi().Security().WEP_Menu().Wep_Key4().Hexa(), QStringLiteral("0011002200"));
+    }
+
     // Inputs that must make the writer refuse (no image, a French reason),
     // and inputs it must accept because the condition never needs the
     // missing part.
@@ -245,6 +261,11 @@ private slots:
         QTest::newRow("odd hexadecimal key") << "6.3.0" << "84" << true << key3.arg("012345678") << "clé WEP 3";
         QTest::newRow("non-hexadecimal key") << "6.3.0" << "84" << true << key3.arg("01234567G9") << "(« G »)";
         QTest::newRow("bad key without wifi is not read") << "6.3.0" << "84" << false << key3.arg("0") << QString();
+        QTest::newRow("key spelling 00, format 1") << "6.2.9" << "84" << true << key3.arg("0011223344")
+                                                   << "clé WEP 3 hexadécimale contient l'octet 00";
+        QTest::newRow("key ending in 00, format 1") << "5.1.0" << "" << true << key3.arg("44332211aa00")
+                                                    << "clé WEP 3 hexadécimale contient l'octet 00";
+        QTest::newRow("key spelling 00, format 2") << "6.3.0" << "84" << true << key3.arg("0011223344") << QString();
         QTest::newRow("character ending a format 1 text")
             << "6.2.0" << "84" << false << QString::fromUtf8("<Config_Vorlenta><Agent>aĀ</Agent></Config_Vorlenta>")
             << "Agent contient un caractère que la douchette ne peut pas recevoir (U+0100)";

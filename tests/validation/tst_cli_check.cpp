@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 struct TRun
 {
@@ -60,7 +62,11 @@ class TestCliCheck : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("pipe.xml"))).constData(), 0600), 0);
+    }
 
     void check_data()
     {
@@ -141,23 +147,38 @@ private slots:
     void unreadable_data()
     {
         QTest::addColumn<QByteArray>("content"); // null: no file at all
-        QTest::newRow("missing file") << QByteArray();
-        QTest::newRow("not XML") << QByteArray("<Config><Config_Vorlenta>");
-        QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><Settings/>");
+        QTest::addColumn<QString>("path");       // empty: a file written with content
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << QByteArray() << QString() << QStringLiteral("le fichier n'existe pas");
+        QTest::newRow("not XML") << QByteArray("<Config><Config_Vorlenta>") << QString()
+                                 << QStringLiteral("l'élément « Config_Vorlenta »");
+        QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?><Settings/>") << QString()
+                                    << QStringLiteral("« Settings »");
+        // Refused at once: opening a FIFO nobody writes to would block.
+        QTest::newRow("FIFO") << QByteArray() << m_dir.filePath(QStringLiteral("pipe.xml"))
+                              << QStringLiteral("ce n'est pas un fichier ordinaire");
+        QTest::newRow("device") << QByteArray() << QStringLiteral("/dev/zero")
+                                << QStringLiteral("ce n'est pas un fichier ordinaire");
     }
     void unreadable()
     {
         QFETCH(QByteArray, content);
-        const QString path = m_dir.filePath(QStringLiteral("unreadable.xml"));
-        QFile::remove(path);
-        if (!content.isNull()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        if (path.isEmpty()) {
+            path = m_dir.filePath(QStringLiteral("unreadable.xml"));
+            QFile::remove(path);
+            if (!content.isNull()) {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(content);
+            }
         }
         const TRun run = RunCli({QStringLiteral("check"), path});
         QCOMPARE(run.Exit, 2);
-        QVERIFY2(run.Err.startsWith(QStringLiteral("orvandel-cli: ")) && run.Err.size() > 20, qPrintable(run.Err));
+        QVERIFY2(run.Err.startsWith(QStringLiteral("orvandel-cli: ")) && run.Err.contains(path)
+                     && run.Err.contains(reason),
+                 qPrintable(run.Err));
     }
 
     void badUsage()

@@ -1,5 +1,6 @@
 #include "appinfo.h"
 #include "log.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <unistd.h>
 
 namespace {
 
@@ -34,6 +34,10 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
         QVERIFY(m_dir.isValid());
+        // Lets "nobody" reach the folders made below when the tests run as root.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                        | QFileDevice::ExeOther));
     }
     void init()
     {
@@ -163,12 +167,15 @@ private slots:
             file.write(before);
             file.close();
             if (QTest::currentDataTag() == QByteArrayLiteral("read-only file")) {
-                if (::geteuid() == 0)
-                    QSKIP("root writes to read-only files");
-                QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+                GiveToUnprivileged(blockerPath);
+                QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther));
             }
         }
-        WriteLogAt(moment, QStringLiteral("perdue"));
+        // As a user whom the read-only file stops (root is not).
+        QVERIFY(RunUnprivileged([&] {
+            WriteLogAt(moment, QStringLiteral("perdue"));
+            return true;
+        }));
         if (!before.isEmpty())
             QCOMPARE(ReadAll(blockerPath), before);
         QVERIFY(!ReadAll(LogFilePath(moment)).contains("perdue"));

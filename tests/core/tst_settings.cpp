@@ -9,12 +9,10 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

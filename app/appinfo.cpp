@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QMutex>
 
 std::atomic<bool> PreprodMode{false};
@@ -15,29 +14,6 @@ std::atomic<bool> MiniMode{false};
 namespace {
 QMutex g_appDirLock;
 QString g_appDir;
-
-// The locale's long time format carries seconds but also a time zone: drop
-// the zone fields ('t' outside quoted text) and the blanks before them.
-QString TimeFormatWithoutZone(const QLocale &locale)
-{
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar ch = format.at(i);
-        if (ch == QLatin1Char('\'')) {
-            quoted = !quoted;
-        } else if (!quoted && ch == QLatin1Char('t')) {
-            while (result.endsWith(QLatin1Char(' ')))
-                result.chop(1);
-            while (i + 1 < format.size() && (format.at(i + 1) == QLatin1Char('t') || format.at(i + 1) == QLatin1Char(' ')))
-                ++i;
-            continue;
-        }
-        result += ch;
-    }
-    return result.trimmed();
-}
 
 QString WithSeparator(const QString &directory)
 {
@@ -93,13 +69,23 @@ QString VersionText(const QString &prefix)
 
 QString FormatLocalDateTime(const QDateTime &moment)
 {
-    const QLocale locale;
+    // Numbers only, never the locale's words or order: the tool and its log
+    // are French whatever locale the process was started with.
     const QDateTime local = moment.toLocalTime();
-    QString text = locale.toString(local.date(), QLocale::ShortFormat);
+    const QDate date = local.date();
     const QTime time = local.time();
+    const QLatin1Char zero('0');
+    const QString text = QStringLiteral("%1/%2/%3")
+                             .arg(date.day(), 2, 10, zero)
+                             .arg(date.month(), 2, 10, zero)
+                             .arg(date.year(), 4, 10, zero);
     if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
         return text;
-    return text + QLatin1Char(' ') + locale.toString(time, TimeFormatWithoutZone(locale));
+    return text
+           + QStringLiteral(" %1:%2:%3")
+                 .arg(time.hour(), 2, 10, zero)
+                 .arg(time.minute(), 2, 10, zero)
+                 .arg(time.second(), 2, 10, zero);
 }
 
 bool FileDateText(const QString &path, QString &text)

@@ -25,8 +25,9 @@ void ReadModeWords(const QStringList &arguments);
 // prefix + "a.b.c.d" from the project version compiled into the program.
 QString VersionText(const QString &prefix);
 
-// Date and time as log lines write them: the locale's short date, a blank
-// and its time with seconds (no time zone); the time is left out at 00:00:00.
+// Date and time as log lines and titles write them, in the French form
+// whatever the process locale: "dd/MM/yyyy hh:mm:ss" in local time; the time
+// is left out at 00:00:00.
 QString FormatLocalDateTime(const QDateTime &moment);
 
 // The executable's modification time in the form above; false when the

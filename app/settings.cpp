@@ -1,13 +1,13 @@
 #include "settings.h"
 
 #include "codepage.h"
+#include "file_access.h"
 #include "log.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <utility>
 
 namespace {
 
@@ -130,20 +130,102 @@ void ApplyLine(TConfigFile &settings, const QString &rawLine)
     }
 }
 
-// Reads at most kMaxSettingsFileSize bytes of a regular file; false for
-// anything else (missing, a folder, a pipe that could block, too large).
-bool ReadBounded(const QString &path, QByteArray &bytes)
+// Fills `settings` from the text of a settings file; false, and the record
+// untouched, when the text is not one.
+bool ParseSettings(const QByteArray &bytes, TConfigFile &settings)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile() || info.size() > kMaxSettingsFileSize)
+    const QStringList lines = SplitLines(DecodeSettings(bytes));
+    if (lines.size() < 2 || lines.at(0) != QLatin1String("ORVANDEL") || lines.at(1) != QLatin1String("VERSION 1"))
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // The size may have changed since it was asked: read one byte more than
-    // allowed to notice it.
-    bytes = file.read(kMaxSettingsFileSize + 1);
-    return bytes.size() <= kMaxSettingsFileSize;
+    TConfigFile parsed;
+    for (qsizetype i = 2; i < lines.size(); ++i)
+        ApplyLine(parsed, lines.at(i));
+    settings = parsed;
+    return true;
+}
+
+// The login the settings file at `path` names, empty when there is none or
+// the file is not a settings file.
+QString FileLogin(const QString &path)
+{
+    QByteArray bytes;
+    QString reason;
+    TConfigFile settings;
+    if (!ReadWholeFile(path, kMaxSettingsFileSize, bytes, reason) || !ParseSettings(bytes, settings))
+        return {};
+    return settings.WebLogin;
+}
+
+// The whole file, line 14 carrying `passwordValue`.
+QByteArray SettingsBytes(const TConfigFile &settings, const QString &passwordValue)
+{
+    const QString empty;
+    const QStringList lines = {
+        QStringLiteral("ORVANDEL"),
+        QStringLiteral("VERSION 1"),
+        empty,
+        QStringLiteral("# Fichier de langue"),
+        QStringLiteral("LANGUE ") + settings.Language,
+        empty,
+        QStringLiteral("# Kit Graphique"),
+        QStringLiteral("SKIN ") + settings.Skin,
+        empty,
+        QStringLiteral("# Login"),
+        QStringLiteral("LOG ") + settings.WebLogin,
+        empty,
+        QStringLiteral("# Password"),
+        QStringLiteral("PWD ") + passwordValue,
+        empty,
+        QStringLiteral("# Conserver le mot de passe"),
+        settings.KeepPassword ? QStringLiteral("KEEP 1") : QStringLiteral("KEEP 0"),
+        empty,
+        QStringLiteral("# Com par defaut"),
+        QStringLiteral("DEFAULTCOM ") + settings.DefaultCom,
+        empty,
+        QStringLiteral("# Selection auto du port Com"),
+        settings.AutoPort ? QStringLiteral("AUTO 1") : QStringLiteral("AUTO 0"),
+    };
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+
+    // The 8-bit code page when it holds every character; otherwise UTF-8
+    // with its byte-order mark (which the reader recognises), so a login
+    // such as "Łukasz" is not turned into "?ukasz" and cut off from its
+    // stored password.
+    QByteArray bytes = ToAnsi(text);
+    if (FromAnsi(bytes) != text)
+        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return bytes;
+}
+
+// The older PWD value of a password, empty when that form cannot give it
+// back: it keeps the low 8 bits of each character, and NUL comes back as
+// U+00FF.
+QString OlderPasswordValue(const QString &password)
+{
+    const QString scrambled = ScramblePassword(password);
+    QString back;
+    if (!UnscramblePassword(scrambled, back) || back != password)
+        return {};
+    return scrambled + CheckValue(scrambled);
+}
+
+// Which value would break a line of the file apart, if any.
+QString ValueWithLineBreak(const TConfigFile &settings)
+{
+    const std::pair<const QString *, const char *> values[] = {{&settings.Language, "la langue"},
+                                                               {&settings.Skin, "le kit graphique"},
+                                                               {&settings.WebLogin, "l'identifiant"},
+                                                               {&settings.DefaultCom, "le port par défaut"}};
+    for (const auto &[value, name] : values) {
+        if (value->contains(QLatin1Char('\r')) || value->contains(QLatin1Char('\n')))
+            return QString::fromUtf8(name);
+    }
+    return {};
+}
+
+bool IsKept(TStoreResult result)
+{
+    return result == TStoreResult::Ok || result == TStoreResult::NotFound;
 }
 
 } // namespace
@@ -202,76 +284,89 @@ void ReadSettings(TConfigFile &settings, const QString &directory, TCredentialSt
     settings = TConfigFile();
 
     QByteArray bytes;
-    if (!ReadBounded(SettingsPath(directory), bytes))
+    QString reason;
+    if (!ReadWholeFile(SettingsPath(directory), kMaxSettingsFileSize, bytes, reason) || !ParseSettings(bytes, settings))
         return;
-    const QStringList lines = SplitLines(DecodeSettings(bytes));
-    if (lines.size() < 2 || lines.at(0) != QLatin1String("ORVANDEL") || lines.at(1) != QLatin1String("VERSION 1"))
-        return;
-    for (qsizetype i = 2; i < lines.size(); ++i)
-        ApplyLine(settings, lines.at(i));
 
     if (settings.WebPassword.isEmpty() && !settings.WebLogin.isEmpty()) {
         QString password;
-        if (store.ReadPassword(settings.WebLogin, password) == TStoreResult::Ok)
+        const TStoreResult result = store.ReadPassword(settings.WebLogin, password);
+        if (result == TStoreResult::Ok)
             settings.WebPassword = password;
+        else if (result != TStoreResult::NotFound)
+            settings.PasswordUnread = true;
     }
 }
 
-bool WriteSettings(const TConfigFile &settings, const QString &directory, TCredentialStore &store)
+bool WriteSettings(const TConfigFile &settings, const QString &directory, TCredentialStore &store, QString *reason)
 {
-    const QString path = SettingsPath(directory);
-    const QString empty;
-    const QStringList lines = {
-        QStringLiteral("ORVANDEL"),
-        QStringLiteral("VERSION 1"),
-        empty,
-        QStringLiteral("# Fichier de langue"),
-        QStringLiteral("LANGUE ") + settings.Language,
-        empty,
-        QStringLiteral("# Kit Graphique"),
-        QStringLiteral("SKIN ") + settings.Skin,
-        empty,
-        QStringLiteral("# Login"),
-        QStringLiteral("LOG ") + settings.WebLogin,
-        empty,
-        QStringLiteral("# Password"),
-        QStringLiteral("PWD ") + CheckValue(QString()),
-        empty,
-        QStringLiteral("# Conserver le mot de passe"),
-        settings.KeepPassword ? QStringLiteral("KEEP 1") : QStringLiteral("KEEP 0"),
-        empty,
-        QStringLiteral("# Com par defaut"),
-        QStringLiteral("DEFAULTCOM ") + settings.DefaultCom,
-        empty,
-        QStringLiteral("# Selection auto du port Com"),
-        settings.AutoPort ? QStringLiteral("AUTO 1") : QStringLiteral("AUTO 0"),
+    auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
     };
-    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 
-    // The 8-bit code page when it holds every character; otherwise UTF-8
-    // with its byte-order mark (which the reader recognises), so a login
-    // such as "Łukasz" is not turned into "?ukasz" and cut off from its
-    // stored password.
-    QByteArray bytes = ToAnsi(text);
-    if (FromAnsi(bytes) != text)
-        bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    // A line break inside a value would add lines the reader takes for keys.
+    if (const QString name = ValueWithLineBreak(settings); !name.isEmpty())
+        return fail(name + QStringLiteral(" contient un saut de ligne"));
 
-    // A read-only config.txt is a refusal to be rewritten, as it is for the
-    // Windows file API; the rename below would otherwise ignore it.
-    const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
-        return false;
+    const QString path = SettingsPath(directory);
+    const QByteArray bytes = SettingsBytes(settings, CheckValue(QString()));
+    // The account is the login as the reader will find it in the file
+    // (trailing blanks dropped), so the password is found at the next start.
+    TConfigFile seen;
+    ParseSettings(bytes, seen);
+    const QString account = seen.WebLogin;
+    const QString &password = settings.WebPassword;
+    // The login of the file about to be replaced: its entry goes once the
+    // new password is filed.
+    const QString previous = FileLogin(path);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return false;
+    // The older form keeps the password whenever the store cannot: at once
+    // when there is no login to file it under, otherwise once the store has
+    // failed to take it.
+    const QString olderValue = password.isEmpty() ? QString() : OlderPasswordValue(password);
+    const bool noAccount = account.isEmpty() && !password.isEmpty();
+    QString why;
+    if (!ReplaceFile(path, noAccount && !olderValue.isEmpty() ? SettingsBytes(settings, olderValue) : bytes, why))
+        return fail(why);
 
-    if (settings.WebLogin.isEmpty())
-        return true; // no account to file a password under
-    const TStoreResult result = settings.WebPassword.isEmpty()
-                                    ? store.DeletePassword(settings.WebLogin)
-                                    : store.WritePassword(settings.WebLogin, settings.WebPassword);
-    if (result != TStoreResult::Ok && result != TStoreResult::NotFound)
-        WriteLog(QStringLiteral("Mot de passe non conservé : ") + StoreResultText(result));
+    const QString unfit = QStringLiteral(", et config.txt ne peut pas garder ses caractères");
+    bool filed = true; // kept in the store or the file, with a store that answered
+    if (noAccount) {
+        if (olderValue.isEmpty()) {
+            WriteLog(QStringLiteral("Mot de passe non conservé : aucun identifiant") + unfit);
+            filed = false;
+        }
+    } else if (account.isEmpty()) {
+        // Neither login nor password: nothing to file.
+    } else if (password.isEmpty()) {
+        // A password the store did not give at the start is unknown, not
+        // empty: its entry stays.
+        if (settings.PasswordUnread) {
+            filed = false;
+        } else if (const TStoreResult result = store.DeletePassword(account); !IsKept(result)) {
+            WriteLog(QStringLiteral("Mot de passe non effacé du coffre : ") + StoreResultText(result));
+            filed = false;
+        }
+    } else if (const TStoreResult result = store.WritePassword(account, password); result != TStoreResult::Ok) {
+        const QString cause = StoreResultText(result);
+        filed = false; // a store that just failed is not asked to delete as well
+        if (olderValue.isEmpty()) {
+            WriteLog(QStringLiteral("Mot de passe non conservé : ") + cause + unfit);
+        } else if (!ReplaceFile(path, SettingsBytes(settings, olderValue), why)) {
+            return fail(QStringLiteral("le mot de passe n'a été gardé ni dans le coffre (") + cause
+                        + QStringLiteral(") ni dans le fichier (") + why + QLatin1Char(')'));
+        } else {
+            WriteLog(QStringLiteral("Mot de passe gardé dans config.txt : ") + cause);
+        }
+    }
+
+    if (filed && !previous.isEmpty() && previous != account) {
+        const TStoreResult result = store.DeletePassword(previous);
+        if (!IsKept(result))
+            WriteLog(QStringLiteral("Mot de passe de l'identifiant précédent non effacé du coffre : ")
+                     + StoreResultText(result));
+    }
     return true;
 }

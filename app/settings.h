@@ -2,8 +2,9 @@
 // The tool's own preferences, config.txt in AppDir: login, whether the login
 // dialog fills the password in, the port and "Auto" choice of the last
 // scanner connection, and two keys kept for older versions (LANGUE, SKIN).
-// The password itself lives in the per-user credential store; older files
-// that still carry it scrambled on the PWD line are read.
+// The password itself lives in the per-user credential store; the older
+// scrambled form of the PWD line is read, and written only where the store
+// cannot take the password (it fails, does not answer, or there is no login).
 
 #include "credential_store.h"
 
@@ -18,6 +19,11 @@ struct TConfigFile
     bool KeepPassword = false; // KEEP
     QString DefaultCom;  // DEFAULTCOM
     bool AutoPort = false; // AUTO
+    // Set by ReadSettings when the store failed or did not answer while it
+    // was asked for the login's password: an empty WebPassword then means
+    // "not known", and WriteSettings leaves the store's entry alone instead
+    // of removing it.
+    bool PasswordUnread = false;
 };
 
 // Files above this size are not settings files (ours is ~300 bytes): they
@@ -30,13 +36,19 @@ constexpr qint64 kMaxSettingsFileSize = 64 * 1024;
 void ReadSettings(TConfigFile &settings, const QString &directory,
                   TCredentialStore &store = DefaultCredentialStore());
 
-// Replaces directory + "config.txt" atomically (the old file stays whole if
-// anything fails) and then files WebPassword in `store` under WebLogin (an
-// empty password removes the entry). False when the file could not be
-// written; the store is then left as it was. A store that fails or does not
-// answer only costs the kept password: the call still succeeds and logs it.
+// Replaces directory + "config.txt" (atomically where the folder allows a
+// temporary file, in place otherwise) and then files WebPassword in `store`
+// under the login as the reader will see it (an empty password removes the
+// entry). Once the new password is filed, the entry of the login the
+// replaced file named is removed if the login changed.
+// When the store cannot take the password (fails, does not answer) or there
+// is no login to file it under, the password stays in the file in the older
+// scrambled PWD form, and the store's failure is logged; a password that
+// form cannot hold (characters beyond the 8-bit range) is then not kept.
+// False, with the French reason in `reason`, when the file could not be
+// written or a value holds a line break; the store is then left as it was.
 bool WriteSettings(const TConfigFile &settings, const QString &directory,
-                   TCredentialStore &store = DefaultCredentialStore());
+                   TCredentialStore &store = DefaultCredentialStore(), QString *reason = nullptr);
 
 // The older PWD form: value = ScramblePassword(p) + CheckValue(ScramblePassword(p)).
 QString CheckValue(const QString &text);

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -94,22 +96,30 @@ private slots:
         QCOMPARE(VersionText(prefix), prefix + version);
     }
 
+    // The French form whatever the locale: C and English ones included.
     void dateTimeText_data()
     {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QDateTime>("moment");
         QTest::addColumn<QString>("text");
         const QLocale french(QLocale::French, QLocale::France);
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
         const QDate day(2015, 3, 3);
         QTest::newRow("french") << french << QDateTime(day, QTime(9, 5, 7)) << QStringLiteral("03/03/2015 09:05:07");
         QTest::newRow("midnight") << french << QDateTime(day, QTime(0, 0)) << QStringLiteral("03/03/2015");
         QTest::newRow("one second past") << french << QDateTime(day, QTime(0, 0, 1))
                                          << QStringLiteral("03/03/2015 00:00:01");
-        // No time zone, whatever the locale puts around it.
-        QTest::newRow("english") << QLocale(QLocale::English, QLocale::UnitedStates)
-                                 << QDateTime(day, QTime(21, 5, 7)) << QStringLiteral("3/3/15 9:05:07 PM");
-        QTest::newRow("quoted words") << QLocale(QLocale::French, QLocale::Canada) << QDateTime(day, QTime(9, 5, 7))
-                                      << QStringLiteral("2015-03-03 09 h 05 min 07 s");
+        QTest::newRow("C") << QLocale::c() << QDateTime(QDate(2026, 12, 15), QTime(4, 13, 26))
+                           << QStringLiteral("15/12/2026 04:13:26");
+        QTest::newRow("C midnight") << QLocale::c() << QDateTime(QDate(2026, 12, 15), QTime(0, 0))
+                                    << QStringLiteral("15/12/2026");
+        QTest::newRow("english afternoon") << english << QDateTime(day, QTime(21, 5, 7))
+                                           << QStringLiteral("03/03/2015 21:05:07");
+        QTest::newRow("french canada") << QLocale(QLocale::French, QLocale::Canada) << QDateTime(day, QTime(9, 5, 7))
+                                       << QStringLiteral("03/03/2015 09:05:07");
+        // Another script's digits would not do either.
+        QTest::newRow("arabic") << QLocale(QLocale::Arabic, QLocale::Egypt) << QDateTime(day, QTime(9, 5, 7))
+                                << QStringLiteral("03/03/2015 09:05:07");
     }
     void dateTimeText()
     {
@@ -122,8 +132,11 @@ private slots:
         QCOMPARE(result, text);
     }
 
+    // The title's build date, under a C locale as a bare process gets.
     void fileDate()
     {
+        QLocale::setDefault(QLocale::c());
+        auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::French, QLocale::France)); });
         const QString path = m_dir.filePath(QStringLiteral("prog"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -138,7 +151,8 @@ private slots:
 
         // The running test program stands for the executable.
         QVERIFY(BuildDate(text));
-        QVERIFY(!text.isEmpty());
+        static const QRegularExpression form(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$"));
+        QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
     }
 
     void appDirSeparator()

@@ -47,7 +47,7 @@ int RunProbe(int argc, char *argv[])
     const QString dir = app.arguments().value(2);
     const TStoreResult write = store.WritePassword(QStringLiteral("probe"), QStringLiteral("pw"));
     const TStoreResult read = store.ReadPassword(QStringLiteral("probe"), password);
-    // The settings still go through, without the password.
+    // The settings still go through; the password stays in the file.
     TConfigFile settings;
     settings.WebLogin = QStringLiteral("probe");
     settings.WebPassword = QStringLiteral("pw");
@@ -129,13 +129,21 @@ private slots:
     }
 
     // The settings file keeps the login, the keyring the password; an empty
-    // password removes the entry.
+    // password removes the entry. A login with blanks after it is filed as
+    // the file gives it back.
+    void settingsThroughKeyring_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("trailing blanks") << QStringLiteral("  ");
+    }
     void settingsThroughKeyring()
     {
+        QFETCH(QString, suffix);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         TConfigFile settings;
-        settings.WebLogin = UniqueAccount();
+        settings.WebLogin = UniqueAccount() + suffix;
         settings.WebPassword = QStringLiteral("mot de passe");
         QVERIFY(WriteSettings(settings, dir.path()));
         TConfigFile back;
@@ -145,16 +153,16 @@ private slots:
         settings.WebPassword.clear();
         QVERIFY(WriteSettings(settings, dir.path()));
         QString read;
-        QCOMPARE(DefaultCredentialStore().ReadPassword(settings.WebLogin, read), TStoreResult::NotFound);
+        QCOMPARE(DefaultCredentialStore().ReadPassword(back.WebLogin, read), TStoreResult::NotFound);
         ReadSettings(back, dir.path());
         QVERIFY(back.WebPassword.isEmpty());
-        QCOMPARE(back.WebLogin, settings.WebLogin);
+        QCOMPARE(back.WebLogin + suffix, settings.WebLogin);
     }
 
     // A session bus that is gone, one that accepts the connection and never
     // answers, or a keyring that is locked with no way to prompt: every call
     // returns (a hung one at its time-out), the settings are still written
-    // and read, and the password is simply not kept.
+    // and read, and the password is kept in the file instead.
     void unusableService_data()
     {
         QTest::addColumn<QString>("service");
@@ -221,8 +229,7 @@ private slots:
         QVERIFY2(readResults.contains(result.value(QStringLiteral("read"))), qPrintable(line));
         QCOMPARE(result.value(QStringLiteral("settings")), QStringLiteral("1"));
         QCOMPARE(result.value(QStringLiteral("login")), QStringLiteral("probe"));
-        QVERIFY2(result.contains(QStringLiteral("password")), qPrintable(line));
-        QCOMPARE(result.value(QStringLiteral("password")), QString());
+        QCOMPARE(result.value(QStringLiteral("password")), QStringLiteral("pw"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "appinfo.h"
 #include "log.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <unistd.h>
 
 namespace {
 
@@ -34,6 +34,10 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
         QVERIFY(m_dir.isValid());
+        // Lets "nobody" reach the folders made below when the tests run as root.
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                        | QFileDevice::ExeOther));
     }
     void init()
     {
@@ -69,31 +73,42 @@ private slots:
         QCOMPARE(LogFilePath(moment), AppDir() + relative);
     }
 
-    // The exact bytes: French short date and time, Windows-1252, CR LF; the
-    // missing folders are made by the first line; a character the code page
-    // lacks becomes '?'; a line break inside a message is written unchanged.
+    // The exact bytes: French date and time whatever the locale, Windows-1252,
+    // CR LF; the missing folders are made by the first line; a character the
+    // code page lacks becomes '?'; a line break inside a message is written
+    // unchanged.
     void lineBytes_data()
     {
+        QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QDateTime>("moment");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("plain") << Local(2015, 3, 3, 9, 5, 7) << QStringLiteral("Démarrage appli : Orvandel")
+        const QLocale french(QLocale::French, QLocale::France);
+        QTest::newRow("plain") << french << Local(2015, 3, 3, 9, 5, 7) << QStringLiteral("Démarrage appli : Orvandel")
                                << QByteArray("03/03/2015 09:05:07 - D\xE9marrage appli : Orvandel\r\n");
-        QTest::newRow("empty message") << Local(2015, 3, 3, 9, 5, 7) << QString()
+        QTest::newRow("empty message") << french << Local(2015, 3, 3, 9, 5, 7) << QString()
                                        << QByteArray("03/03/2015 09:05:07 - \r\n");
-        QTest::newRow("midnight") << Local(2015, 3, 3, 0, 0, 0) << QStringLiteral("x")
+        QTest::newRow("midnight") << french << Local(2015, 3, 3, 0, 0, 0) << QStringLiteral("x")
                                   << QByteArray("03/03/2015 - x\r\n");
-        QTest::newRow("code page") << Local(2015, 3, 3, 0, 0, 1) << QStringLiteral("€ Œ 漢")
+        QTest::newRow("code page") << french << Local(2015, 3, 3, 0, 0, 1) << QStringLiteral("€ Œ 漢")
                                    << QByteArray("03/03/2015 00:00:01 - \x80 \x8C ?\r\n");
-        QTest::newRow("line break") << Local(2015, 3, 3, 9, 5, 7) << QStringLiteral("a\r\nb")
+        QTest::newRow("line break") << french << Local(2015, 3, 3, 9, 5, 7) << QStringLiteral("a\r\nb")
                                     << QByteArray("03/03/2015 09:05:07 - a\r\nb\r\n");
+        QTest::newRow("C locale") << QLocale::c() << Local(2026, 12, 15, 4, 13, 26) << QStringLiteral("x")
+                                  << QByteArray("15/12/2026 04:13:26 - x\r\n");
+        QTest::newRow("english locale") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                        << Local(2026, 12, 15, 16, 13, 26) << QStringLiteral("x")
+                                        << QByteArray("15/12/2026 16:13:26 - x\r\n");
     }
     void lineBytes()
     {
+        QFETCH(QLocale, locale);
         QFETCH(QDateTime, moment);
         QFETCH(QString, message);
         QFETCH(QByteArray, bytes);
+        QLocale::setDefault(locale);
         WriteLogAt(moment, message);
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
         QCOMPARE(ReadAll(LogFilePath(moment)), bytes);
     }
 
@@ -152,12 +167,15 @@ private slots:
             file.write(before);
             file.close();
             if (QTest::currentDataTag() == QByteArrayLiteral("read-only file")) {
-                if (::geteuid() == 0)
-                    QSKIP("root writes to read-only files");
-                QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+                GiveToUnprivileged(blockerPath);
+                QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther));
             }
         }
-        WriteLogAt(moment, QStringLiteral("perdue"));
+        // As a user whom the read-only file stops (root is not).
+        QVERIFY(RunUnprivileged([&] {
+            WriteLogAt(moment, QStringLiteral("perdue"));
+            return true;
+        }));
         if (!before.isEmpty())
             QCOMPARE(ReadAll(blockerPath), before);
         QVERIFY(!ReadAll(LogFilePath(moment)).contains("perdue"));

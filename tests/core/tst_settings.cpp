@@ -1,14 +1,18 @@
 #include "settings.h"
+#include "appinfo.h"
+#include "codepage.h"
+#include "log.h"
+#include "unprivileged.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,6 +34,8 @@ public:
     TStoreResult WritePassword(const QString &account, const QString &password) override
     {
         Calls << QStringLiteral("write ") + account;
+        if (OnWrite)
+            OnWrite();
         if (Broken != TStoreResult::Ok)
             return Broken;
         Entries.insert(account, password);
@@ -46,6 +52,7 @@ public:
     QHash<QString, QString> Entries;
     QStringList Calls;
     TStoreResult Broken = TStoreResult::Ok;
+    std::function<void()> OnWrite; // runs inside WritePassword, before it answers
 };
 
 const QByteArray kHeader = "ORVANDEL\r\nVERSION 1\r\n";
@@ -97,6 +104,16 @@ QStringList Fields(const TConfigFile &s)
     return {s.Language, s.Skin, s.WebLogin, s.WebPassword, s.KeepPassword ? "1" : "0", s.DefaultCom, s.AutoPort ? "1" : "0"};
 }
 
+// The store's entries as "account=password" items, sorted.
+QStringList EntryList(const QHash<QString, QString> &entries)
+{
+    QStringList items;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        items << it.key() + QLatin1Char('=') + it.value();
+    items.sort();
+    return items;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TStoreResult)
@@ -120,13 +137,36 @@ class TestSettings : public QObject
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
     }
 
+    // Every log line written under this test's folder.
+    QString LogText() const
+    {
+        QString text;
+        QDirIterator it(m_dir + QStringLiteral("/Log"), {QStringLiteral("*.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                text += FromAnsi(file.readAll());
+        }
+        return text;
+    }
+
 private slots:
-    void initTestCase() { QVERIFY(m_root.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        // Lets "nobody" reach the folders made below when the tests run as root.
+        QVERIFY(QFile::setPermissions(m_root.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                         | QFileDevice::ExeOther));
+    }
     void init()
     {
         m_dir = m_root.filePath(QString::number(++m_count));
         QVERIFY(QDir().mkpath(m_dir));
+        SetAppDir(m_dir);
     }
+    void cleanup() { LogMode = false; }
 
     // Fields: language, skin, login, password, keep, com, auto.
     void read_data()
@@ -235,21 +275,26 @@ private slots:
     }
 
     // The store supplies the password only when the file gives a login and
-    // no password; a failing or silent store costs the password alone.
+    // no password; a failing or silent store costs the password alone, and
+    // the record says it is unknown rather than empty.
     void readFromStore_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<TStoreResult>("broken");
         QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("unread");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("from store") << kHeader + "LOG jean\r\nPWD 00000000\r\n" << TStoreResult::Ok
-                                    << QStringLiteral("magasin") << QStringList{"read jean"};
+                                    << QStringLiteral("magasin") << false << QStringList{"read jean"};
+        QTest::newRow("not in store") << kHeader + "LOG paul\r\n" << TStoreResult::Ok << QString() << false
+                                      << QStringList{"read paul"};
         QTest::newRow("file wins") << kHeader + "LOG jean\r\nPWD " + kLegacySecret + "\r\n" << TStoreResult::Ok
-                                   << QStringLiteral("secret") << QStringList();
-        QTest::newRow("no login") << kHeader + "PWD 00000000\r\n" << TStoreResult::Ok << QString() << QStringList();
-        QTest::newRow("store fails") << kHeader + "LOG jean\r\n" << TStoreResult::Failed << QString()
+                                   << QStringLiteral("secret") << false << QStringList();
+        QTest::newRow("no login") << kHeader + "PWD 00000000\r\n" << TStoreResult::Ok << QString() << false
+                                  << QStringList();
+        QTest::newRow("store fails") << kHeader + "LOG jean\r\n" << TStoreResult::Failed << QString() << true
                                      << QStringList{"read jean"};
-        QTest::newRow("store silent") << kHeader + "LOG jean\r\n" << TStoreResult::TimedOut << QString()
+        QTest::newRow("store silent") << kHeader + "LOG jean\r\n" << TStoreResult::TimedOut << QString() << true
                                       << QStringList{"read jean"};
     }
     void readFromStore()
@@ -257,6 +302,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(TStoreResult, broken);
         QFETCH(QString, password);
+        QFETCH(bool, unread);
         QFETCH(QStringList, calls);
         if (file.contains(kLegacySecret) && !kDefaultKeyBuilt)
             QSKIP("the fixed scrambled values are for the default key bytes");
@@ -267,8 +313,9 @@ private slots:
         TConfigFile settings;
         ReadSettings(settings, m_dir, store);
         QCOMPARE(settings.WebPassword, password);
+        QCOMPARE(settings.PasswordUnread, unread);
         QCOMPARE(store.Calls, calls);
-        if (file.contains("LOG"))
+        if (file.contains("LOG jean"))
             QCOMPARE(settings.WebLogin, QStringLiteral("jean"));
     }
 
@@ -334,93 +381,277 @@ private slots:
         QVERIFY(!bytes.contains("mon commentaire"));
     }
 
-    // An older file's password moves to the store at the next write.
-    void legacyPasswordMoves()
+    // An older file's password moves to the store at the next write when
+    // the store takes it; otherwise, or without a login to file it under, it
+    // stays in the file in the same form.
+    void legacyPassword_data()
     {
+        QTest::addColumn<QByteArray>("login");
+        QTest::addColumn<TStoreResult>("broken");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("store takes it") << QByteArray("jean") << TStoreResult::Ok << true;
+        QTest::newRow("store fails") << QByteArray("jean") << TStoreResult::Failed << false;
+        QTest::newRow("store silent") << QByteArray("jean") << TStoreResult::TimedOut << false;
+        QTest::newRow("no login") << QByteArray() << TStoreResult::Ok << false;
+    }
+    void legacyPassword()
+    {
+        QFETCH(QByteArray, login);
+        QFETCH(TStoreResult, broken);
+        QFETCH(bool, moves);
         if (!kDefaultKeyBuilt)
             QSKIP("the fixed scrambled values are for the default key bytes");
-        WriteRaw(kHeader + "LOG jean\r\nPWD " + kLegacySecret + "\r\n");
+        WriteRaw(kHeader + "LOG " + login + "\r\nPWD " + kLegacySecret + "\r\n");
         TFakeStore store;
+        store.Broken = broken;
         TConfigFile settings;
         ReadSettings(settings, m_dir, store);
         QVERIFY(WriteSettings(settings, m_dir, store));
-        QCOMPARE(store.Entries.value(QStringLiteral("jean")), QStringLiteral("secret"));
-        QVERIFY(!ReadRaw().contains(kLegacySecret));
+        QCOMPARE(store.Entries.value(QString::fromLatin1(login)), moves ? QStringLiteral("secret") : QString());
+        QCOMPARE(ReadRaw().contains(QByteArray("\r\nPWD " + kLegacySecret + "\r\n")), !moves);
+        if (login.isEmpty())
+            QVERIFY(store.Calls.isEmpty());
+
+        // Read and rewritten again with the same store: still there.
+        for (int round = 0; round < 2; ++round) {
+            TConfigFile back;
+            ReadSettings(back, m_dir, store);
+            QCOMPARE(back.WebPassword, QStringLiteral("secret"));
+            QVERIFY(WriteSettings(back, m_dir, store));
+        }
     }
 
-    void emptyPasswordRemovesEntry()
+    // Where the password goes: the store's account is the login as the
+    // reader finds it; a changed login's old entry goes once the new
+    // password is filed; without a store that answers or without a login,
+    // the password stays in the file. The store starts with jean=ancien.
+    void writeFilesPassword_data()
     {
+        QTest::addColumn<QByteArray>("oldFile"); // empty: none
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("unread");
+        QTest::addColumn<TStoreResult>("broken");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("entries"); // afterwards
+        QTest::addColumn<bool>("inFile");         // the PWD line holds it
+        const QByteArray jeanFile = kHeader + "LOG jean\r\n";
+        const QString neuf = QStringLiteral("neuf");
+        const TStoreResult ok = TStoreResult::Ok;
+        QTest::newRow("same login") << jeanFile << "jean" << neuf << false << ok << QStringList{"write jean"}
+                                    << QStringList{"jean=neuf"} << false;
+        QTest::newRow("first file") << QByteArray() << "paul" << neuf << false << ok << QStringList{"write paul"}
+                                    << QStringList{"jean=ancien", "paul=neuf"} << false;
+        QTest::newRow("trailing blanks") << jeanFile << "jean \t " << neuf << false << ok
+                                         << QStringList{"write jean"} << QStringList{"jean=neuf"} << false;
+        QTest::newRow("leading blank kept") << QByteArray() << " jean" << neuf << false << ok
+                                            << QStringList{"write  jean"}
+                                            << QStringList{" jean=neuf", "jean=ancien"} << false;
+        QTest::newRow("login changed") << jeanFile << "paul" << neuf << false << ok
+                                       << QStringList{"write paul", "delete jean"} << QStringList{"paul=neuf"}
+                                       << false;
+        QTest::newRow("login changed, no password")
+            << jeanFile << "paul" << QString() << false << ok << QStringList{"delete paul", "delete jean"}
+            << QStringList() << false;
+        QTest::newRow("login changed, store fails")
+            << jeanFile << "paul" << neuf << false << TStoreResult::Failed << QStringList{"write paul"}
+            << QStringList{"jean=ancien"} << true;
+        QTest::newRow("login removed") << jeanFile << "" << neuf << false << ok << QStringList{"delete jean"}
+                                       << QStringList() << true;
+        QTest::newRow("blanks only") << QByteArray() << "   " << neuf << false << ok << QStringList()
+                                     << QStringList{"jean=ancien"} << true;
+        QTest::newRow("store silent") << jeanFile << "jean" << neuf << false << TStoreResult::TimedOut
+                                      << QStringList{"write jean"} << QStringList{"jean=ancien"} << true;
+        QTest::newRow("empty password removes entry") << jeanFile << "jean" << QString() << false << ok
+                                                      << QStringList{"delete jean"} << QStringList() << false;
+        // The store did not answer at the start: the empty password is not
+        // known, so the entry stays for the next start.
+        QTest::newRow("password unread") << jeanFile << "jean" << QString() << true << ok << QStringList()
+                                         << QStringList{"jean=ancien"} << false;
+        QTest::newRow("login changed, password unread") << jeanFile << "paul" << QString() << true << ok
+                                                        << QStringList() << QStringList{"jean=ancien"} << false;
+    }
+    void writeFilesPassword()
+    {
+        QFETCH(QByteArray, oldFile);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(bool, unread);
+        QFETCH(TStoreResult, broken);
+        QFETCH(QStringList, calls);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, inFile);
+        if (!oldFile.isEmpty())
+            WriteRaw(oldFile);
         TFakeStore store;
         store.Entries.insert(QStringLiteral("jean"), QStringLiteral("ancien"));
+        store.Broken = broken;
         TConfigFile settings;
-        settings.WebLogin = QStringLiteral("jean");
+        settings.WebLogin = login;
+        settings.WebPassword = password;
+        settings.PasswordUnread = unread;
         QVERIFY(WriteSettings(settings, m_dir, store));
-        QVERIFY(!store.Entries.contains(QStringLiteral("jean")));
-        QCOMPARE(store.Calls, QStringList{"delete jean"});
+        QCOMPARE(store.Calls, calls);
+        QCOMPARE(EntryList(store.Entries), entries);
+        QCOMPARE(!ReadRaw().contains("\r\nPWD 00000000\r\n"), inFile);
+
+        // The next start, with a store that answers, finds the password.
+        if (unread)
+            return;
+        store.Broken = TStoreResult::Ok;
+        TConfigFile back;
+        ReadSettings(back, m_dir, store);
+        QCOMPARE(back.WebPassword, password);
     }
 
-    // A store that fails or hangs does not stop the file from being written.
+    // A store that fails or hangs does not stop the file from being written;
+    // the log says why the password stayed in the file, never the password.
+    // A password the older form cannot hold is not kept, and not corrupted.
     void writeWithBrokenStore_data()
     {
         QTest::addColumn<TStoreResult>("broken");
-        QTest::newRow("fails") << TStoreResult::Failed;
-        QTest::newRow("silent") << TStoreResult::TimedOut;
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("fails") << TStoreResult::Failed << QStringLiteral("Zq9#é-secret")
+                               << QStringLiteral("Mot de passe gardé dans config.txt : "
+                                                 "coffre des mots de passe indisponible")
+                               << true;
+        QTest::newRow("silent") << TStoreResult::TimedOut << QStringLiteral("Zq9#é-secret")
+                                << QStringLiteral("Mot de passe gardé dans config.txt : "
+                                                  "coffre des mots de passe sans réponse")
+                                << true;
+        QTest::newRow("beyond 8 bits") << TStoreResult::Failed << QStringLiteral("Zq9#漢字")
+                                       << QStringLiteral("Mot de passe non conservé : coffre des mots de passe "
+                                                         "indisponible, et config.txt ne peut pas garder ses "
+                                                         "caractères")
+                                       << false;
+        QTest::newRow("NUL") << TStoreResult::TimedOut << QString::fromUtf16(u"Zq9\0x", 5)
+                             << QStringLiteral("Mot de passe non conservé : coffre des mots de passe sans "
+                                               "réponse, et config.txt ne peut pas garder ses caractères")
+                             << false;
     }
     void writeWithBrokenStore()
     {
         QFETCH(TStoreResult, broken);
+        QFETCH(QString, password);
+        QFETCH(QString, logged);
+        QFETCH(bool, kept);
+        LogMode = true;
         TFakeStore store;
         store.Broken = broken;
         TConfigFile settings;
         settings.WebLogin = QStringLiteral("jean");
-        settings.WebPassword = QStringLiteral("pw");
-        QVERIFY(WriteSettings(settings, m_dir, store));
+        settings.WebPassword = password;
+        QString reason = QStringLiteral("untouched");
+        QVERIFY(WriteSettings(settings, m_dir, store, &reason));
+        QCOMPARE(reason, QStringLiteral("untouched"));
         QVERIFY(ReadRaw().contains("\r\nLOG jean\r\n"));
+        const QString log = LogText();
+        QVERIFY2(log.contains(QStringLiteral(" - ") + logged + QStringLiteral("\r\n")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("Zq9")));
+
+        TFakeStore healthy;
+        TConfigFile back;
+        ReadSettings(back, m_dir, healthy);
+        QCOMPARE(back.WebPassword, kept ? password : QString());
     }
 
-    // A file that cannot be written: failure, the old file (if any) whole,
-    // and the store untouched.
+    // A file that cannot be written, or a value that would break the file's
+    // lines apart: failure with its French reason, the old file (if any)
+    // whole, and the store untouched. A read-only config.txt is refused even
+    // for root.
     void writeFails_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("no such folder") << QStringLiteral("missing");
-        QTest::newRow("config.txt is a folder") << QStringLiteral("folder");
-        QTest::newRow("read-only config.txt") << QStringLiteral("read-only");
-        QTest::newRow("read-only folder") << QStringLiteral("read-only folder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such folder") << QStringLiteral("missing")
+                                        << QStringLiteral("Aucun fichier ou dossier de ce type");
+        QTest::newRow("config.txt is a folder") << QStringLiteral("folder")
+                                                << QStringLiteral("c'est un dossier, pas un fichier");
+        QTest::newRow("read-only config.txt") << QStringLiteral("read-only")
+                                              << QStringLiteral("le fichier est en lecture seule");
+        QTest::newRow("line break in login") << QStringLiteral("login")
+                                             << QStringLiteral("l'identifiant contient un saut de ligne");
+        QTest::newRow("line break in port") << QStringLiteral("port")
+                                            << QStringLiteral("le port par défaut contient un saut de ligne");
     }
     void writeFails()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, reason);
         QString dir = m_dir;
         const QByteArray old = kHeader + "LOG ancien\r\n";
+        TConfigFile settings;
+        settings.WebLogin = QStringLiteral("jean");
+        settings.WebPassword = QStringLiteral("nouveau");
         if (kind == QLatin1String("missing")) {
             dir += QStringLiteral("/absent");
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(m_dir + QStringLiteral("/config.txt")));
         } else {
-            if (::geteuid() == 0)
-                QSKIP("root writes through file permissions");
             WriteRaw(old);
-            const QString target = kind == QLatin1String("read-only") ? m_dir + QStringLiteral("/config.txt") : m_dir;
-            QVERIFY(QFile::setPermissions(target, kind == QLatin1String("read-only")
-                                                      ? QFileDevice::ReadOwner
-                                                      : QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            if (kind == QLatin1String("read-only"))
+                QVERIFY(QFile::setPermissions(m_dir + QStringLiteral("/config.txt"), QFileDevice::ReadOwner));
+            else if (kind == QLatin1String("login"))
+                settings.WebLogin = QStringLiteral("jean\r\nKEEP 1");
+            else
+                settings.DefaultCom = QStringLiteral("COM1\nAUTO 1");
         }
         TFakeStore store;
         store.Entries.insert(QStringLiteral("jean"), QStringLiteral("ancien"));
-        TConfigFile settings;
-        settings.WebLogin = QStringLiteral("jean");
-        settings.WebPassword = QStringLiteral("nouveau");
-        const bool written = WriteSettings(settings, dir, store);
-        QFile::setPermissions(m_dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QVERIFY(!written);
+        QString why;
+        QVERIFY(!WriteSettings(settings, dir, store, &why));
+        QCOMPARE(why, reason);
         QVERIFY(store.Calls.isEmpty());
         QCOMPARE(store.Entries.value(QStringLiteral("jean")), QStringLiteral("ancien"));
-        if (kind.startsWith(QLatin1String("read-only")))
+        const bool hadFile = kind != QLatin1String("missing") && kind != QLatin1String("folder");
+        if (hadFile)
             QCOMPARE(ReadRaw(), old);
         // No temporary file is left behind.
-        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden).size(),
-                 kind.startsWith(QLatin1String("read-only")) ? 1 : 0);
+        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden).size(), hadFile ? 1 : 0);
+    }
+
+    // The store fails and config.txt has become read-only meanwhile: the
+    // password is nowhere, and the caller is told so.
+    void passwordKeptNowhere()
+    {
+        const QString path = m_dir + QStringLiteral("/config.txt");
+        TFakeStore store;
+        store.Broken = TStoreResult::Failed;
+        store.OnWrite = [&] { QFile::setPermissions(path, QFileDevice::ReadOwner); };
+        TConfigFile settings;
+        settings.WebLogin = QStringLiteral("jean");
+        settings.WebPassword = QStringLiteral("neuf");
+        QString why;
+        QVERIFY(!WriteSettings(settings, m_dir, store, &why));
+        QCOMPARE(why, QStringLiteral("le mot de passe n'a été gardé ni dans le coffre (coffre des mots de passe "
+                                     "indisponible) ni dans le fichier (le fichier est en lecture seule)"));
+    }
+
+    // A writable config.txt in a folder where no temporary file can be made
+    // (an installed program's folder) is written in place.
+    void writableFileInReadOnlyFolder()
+    {
+        const QString path = m_dir + QStringLiteral("/config.txt");
+        WriteRaw(kHeader + "LOG ancien\r\n");
+        GiveToUnprivileged(path);
+        GiveToUnprivileged(m_dir);
+        const QFileDevice::Permissions readOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(m_dir, readOnlyFolder));
+        TConfigFile settings;
+        settings.WebLogin = QStringLiteral("jean");
+        settings.DefaultCom = QStringLiteral("COM4");
+        const bool written = RunUnprivileged([&] {
+            TFakeStore store;
+            return WriteSettings(settings, m_dir, store);
+        });
+        QFile::setPermissions(m_dir, readOnlyFolder | QFileDevice::WriteOwner);
+        QVERIFY(written);
+        QVERIFY(ReadRaw().contains("\r\nDEFAULTCOM COM4\r\n"));
+        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"config.txt"});
     }
 
     void checkValue_data()

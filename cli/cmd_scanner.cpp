@@ -162,7 +162,7 @@ int RunGetConfig(const QStringList &arguments)
 
     WriteLog(QStringLiteral("Get Config..."));
     QByteArray image;
-    GetFile(QLatin1String(FileName::Config), image, Command::GetConfig, nullptr, session.Driver);
+    GetFile(QLatin1String(FileName::Config), image, Command::GetConfig, nullptr, session.Driver, kImageMaxSize);
     if (image.isEmpty())
         return Report(ErrorCodes::GetConfig);
 

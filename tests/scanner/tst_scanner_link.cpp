@@ -161,6 +161,8 @@ private slots:
             << QStringList{"--fault", "wrong-sequence", "--block-size", "64"} << true << true << false;
         QTest::newRow("version-byte=2") << QStringList{"--fault", "version-byte=2"} << true << false << false;
         QTest::newRow("silence-after=8") << QStringList{"--fault", "silence-after=8"} << true << false << false;
+        // The endless message is refused; the link still carries the put.
+        QTest::newRow("endless-config") << QStringList{"--fault", "endless-config"} << true << true << false;
     }
     void faults()
     {

@@ -7,6 +7,7 @@
 #include "com_cipher.h"
 #include "connect_scan.h"
 #include "file_commands.h"
+#include "image_format.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -130,7 +131,7 @@ int TransferBench()
         g_read = g_written = 0;
         timer.restart();
         QByteArray back;
-        GetFile(QStringLiteral("TempCfg"), back, Command::GetConfig, nullptr, driver);
+        GetFile(QStringLiteral("TempCfg"), back, Command::GetConfig, nullptr, driver, kImageMaxSize);
         wall = timer.nsecsElapsed() / 1e9;
         if (back != image) {
             std::fprintf(stderr, "Get Config failed\n");

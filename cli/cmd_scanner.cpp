@@ -112,7 +112,7 @@ public:
         if (!Connect(arguments))
             return CliExit::Failed;
         if (!GetScannerInfos(Driver, lines, Values, nullptr))
-            return Report(ErrorCodes::GetConfig);
+            return Report(TransferErrorCode(Driver, ErrorCodes::GetConfig));
         return CliExit::Ok;
     }
 
@@ -162,9 +162,9 @@ int RunGetConfig(const QStringList &arguments)
 
     WriteLog(QStringLiteral("Get Config..."));
     QByteArray image;
-    GetFile(QLatin1String(FileName::Config), image, Command::GetConfig, nullptr, session.Driver);
+    GetFile(QLatin1String(FileName::Config), image, Command::GetConfig, nullptr, session.Driver, kImageMaxSize);
     if (image.isEmpty())
-        return Report(ErrorCodes::GetConfig);
+        return Report(TransferErrorCode(session.Driver, ErrorCodes::GetConfig));
 
     const TImageReadResult result = ReadConfigImage(image, session.Values);
     // The reader has shown and logged what was wrong; a document read from a
@@ -219,7 +219,7 @@ int RunLoadConfig(const QStringList &arguments)
 
     WriteLog(QStringLiteral("Load Config..."));
     if (!PutFile(QLatin1String(FileName::Config), image.Image, Command::LoadConfig, nullptr, session.Driver))
-        return Report(ErrorCodes::LoadConfig);
+        return Report(TransferErrorCode(session.Driver, ErrorCodes::LoadConfig));
     return CliExit::Ok;
 }
 

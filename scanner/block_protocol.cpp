@@ -84,13 +84,38 @@ void SendCommand(TComCipher80XX &driver, int sequence, int command, const QByteA
     driver.SendFrame(block);
 }
 
+qint64 MinimumMessageSize(qint64 count)
+{
+    if (count <= 1)
+        return 0; // one block may be empty
+    const qint64 firstRoom = kMinBlockSize - kFirstBlockHeader;
+    const qint64 laterRoom = kMinBlockSize - kLaterBlockHeader;
+    return firstRoom + (count - 2) * laterRoom + 1;
+}
+
+std::uint32_t MessageDeadlineMs(qsizetype maxSize)
+{
+    // Beyond 4 GiB the deadline is at its ceiling anyway.
+    const qint64 size = std::clamp<qint64>(maxSize, 0, qint64(1) << 32);
+    const qint64 firstRoom = kMinBlockSize - kFirstBlockHeader;
+    const qint64 laterRoom = kMinBlockSize - kLaterBlockHeader;
+    const qint64 blocks = size <= firstRoom ? 1 : 1 + (size - firstRoom + laterRoom - 1) / laterRoom;
+    const qint64 ackFrame = kFrameOverhead + kFirstBlockHeader;
+    const qint64 lineBytes = size + (kFirstBlockHeader - kLaterBlockHeader)
+                             + blocks * (kLaterBlockHeader + kFrameOverhead + ackFrame);
+    // 10 bits a byte: start, 8 data, stop.
+    const qint64 lineMs = (lineBytes * 10 * 1000 + kSlowestLineBaud - 1) / kSlowestLineBaud;
+    return std::uint32_t(std::min<qint64>(kFirstBlockTimeoutMs + 2 * lineMs, 0x7FFFFFFF));
+}
+
 int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &output,
-                   const TProgressCallback &progress)
+                   const TProgressCallback &progress, qsizetype maxSize)
 {
     output.clear();
+    const TDeadline deadline = driver.StartDeadline(MessageDeadlineMs(maxSize));
     QByteArray payload;
     TBlockHeader first;
-    const int length = driver.ReceiveFrame(payload, kFirstBlockTimeoutMs);
+    const int length = driver.ReceiveFrame(payload, kFirstBlockTimeoutMs, &deadline);
     if (length < kFirstBlockHeader || !ParseBlock(payload, true, first)) {
         output.clear();
         return 0;
@@ -98,17 +123,21 @@ int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &outp
     int result = first.Command;
     bool accepted = first.Command == expectedCommand && first.Index == 0;
     output.append(payload.mid(first.DataOffset));
-    if (accepted && first.Command != Command::Ack) {
+    // Too big, as announced or as brought: refused before it is
+    // acknowledged. The scanner has no command to abort a transfer; left
+    // without its acknowledgement it sends nothing more.
+    const bool tooBig = output.size() > maxSize || MinimumMessageSize(first.Count) > maxSize;
+    bool failed = !accepted || tooBig;
+    if (accepted && !tooBig && first.Command != Command::Ack) {
         SendCommand(driver, first.Sequence, Command::Ack, nullptr);
         if (progress)
             progress(first.Index + 1, first.Count);
     }
 
-    bool failed = !accepted;
     int index = first.Index;
-    while (accepted && index + 1 < first.Count) {
+    while (!failed && index + 1 < first.Count) {
         TBlockHeader later;
-        const int size = driver.ReceiveFrame(payload, kLaterBlockTimeoutMs);
+        const int size = driver.ReceiveFrame(payload, kLaterBlockTimeoutMs, &deadline);
         if (size < kLaterBlockHeader || !ParseBlock(payload, false, later)) {
             failed = true;
             break;
@@ -117,7 +146,7 @@ int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &outp
         index = later.Index;
         accepted = later.Sequence == first.Sequence && later.Command == expectedCommand;
         output.append(payload.mid(later.DataOffset));
-        if (!accepted) {
+        if (!accepted || output.size() > maxSize) {
             failed = true;
             break;
         }
@@ -163,7 +192,7 @@ bool SendMessageInBlocks(TComCipher80XX &driver, const QByteArray &data, int com
         if (progress)
             progress(i + 2, count);
         QByteArray answer;
-        if (ReceiveMessage(driver, Command::Ack, answer, nullptr) != Command::Ack)
+        if (ReceiveMessage(driver, Command::Ack, answer, nullptr, kMaxAckSize) != Command::Ack)
             return false;
     }
     return true;

@@ -23,6 +23,12 @@ constexpr int kFirstBlockHeader = 9; // sequence, command, index, count
 constexpr int kLaterBlockHeader = 6; // sequence, command, index
 constexpr int kFirstBlockTimeoutMs = 5000;
 constexpr int kLaterBlockTimeoutMs = 1000;
+constexpr int kFrameOverhead = 6; // length, header check, payload check
+// The slowest line the driver negotiates with the cradle.
+constexpr std::uint32_t kSlowestLineBaud = 9600;
+// What an acknowledgement may carry: one first block's data (the block size
+// text of a put answer, nothing otherwise).
+constexpr qsizetype kMaxAckSize = kMaxBlockSize - kFirstBlockHeader;
 
 // (position, maximum)
 using TProgressCallback = std::function<void(int, int)>;
@@ -58,9 +64,22 @@ void SendCommand(TComCipher80XX &driver, int sequence, int command, const QByteA
 
 // Receives a message of any number of blocks, acknowledging each one. Returns
 // the command code of the last block read (0 when none); output holds the data
-// of all blocks, or nothing on failure.
+// of all blocks, or nothing on failure. A message that announces or brings
+// more than maxSize bytes, or is still coming at MessageDeadlineMs(maxSize),
+// fails there: the block that showed it is not acknowledged and nothing more
+// is read.
 int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &output,
-                   const TProgressCallback &progress);
+                   const TProgressCallback &progress, qsizetype maxSize);
+
+// The fewest data bytes a message announcing count blocks can carry: every
+// block but the last full, in the smallest blocks a sender may use (10
+// bytes, so 1 data byte in the first and 4 in each later one).
+qint64 MinimumMessageSize(qint64 count);
+
+// How long one message of at most maxSize bytes may take in all: the wait
+// for its first block, plus twice the time a 9600 bit/s line needs to carry
+// it in the smallest blocks, each answered by an acknowledgement.
+std::uint32_t MessageDeadlineMs(qsizetype maxSize);
 
 // Number of blocks a message of size bytes takes with the given block size.
 int BlockCount(qint64 size, int blockSize);

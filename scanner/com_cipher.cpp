@@ -159,7 +159,13 @@ void TComCipher80XX::WriteOneByte(char byte)
     WriteBytes(QByteArray(1, byte));
 }
 
-bool TComCipher80XX::ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs)
+bool TComCipher80XX::Expired(const TDeadline &deadline) const
+{
+    // Unsigned difference: right across a wrap of the tick counter.
+    return std::uint32_t(m_tick() - deadline.Start) >= deadline.DurationMs;
+}
+
+bool TComCipher80XX::ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs, const TDeadline *deadline)
 {
     buffer.clear();
     if (!m_port || !m_port->IsOpen())
@@ -172,7 +178,7 @@ bool TComCipher80XX::ReadBytes(QByteArray &buffer, int count, std::uint32_t time
         if (start > now) // the tick counter wrapped
             start = now;
         const std::uint32_t elapsed = now - start;
-        inTime = elapsed < timeoutMs;
+        inTime = elapsed < timeoutMs && !(deadline && Expired(*deadline));
         if (inTime) {
             std::uint32_t flags = 0;
             std::uint32_t waiting = 0;
@@ -308,9 +314,9 @@ bool TComCipher80XX::WriteFrame(const QByteArray &payload)
     return WriteBytes(BuildFrame(payload));
 }
 
-int TComCipher80XX::ReadFrame(QByteArray &buffer, std::uint32_t timeoutMs)
+int TComCipher80XX::ReadFrame(QByteArray &buffer, std::uint32_t timeoutMs, const TDeadline *deadline)
 {
-    if (!ReadBytes(buffer, 4, timeoutMs) || buffer.size() != 4) {
+    if (!ReadBytes(buffer, 4, timeoutMs, deadline) || buffer.size() != 4) {
         buffer.clear();
         return 0;
     }
@@ -320,7 +326,7 @@ int TComCipher80XX::ReadFrame(QByteArray &buffer, std::uint32_t timeoutMs)
         return 0;
     }
     const int length = std::uint8_t(buffer.at(0)) + 256 * std::uint8_t(buffer.at(1));
-    if (!ReadBytes(buffer, length + 2, timeoutMs)) {
+    if (!ReadBytes(buffer, length + 2, timeoutMs, deadline)) {
         buffer.clear();
         return 0;
     }
@@ -347,9 +353,9 @@ bool TComCipher80XX::SendFrame(const QByteArray &payload)
     return WriteFrame(payload);
 }
 
-int TComCipher80XX::ReceiveFrame(QByteArray &buffer, std::uint32_t timeoutMs)
+int TComCipher80XX::ReceiveFrame(QByteArray &buffer, std::uint32_t timeoutMs, const TDeadline *deadline)
 {
     if (m_protocolVersion != 1)
         return -1;
-    return ReadFrame(buffer, timeoutMs);
+    return ReadFrame(buffer, timeoutMs, deadline);
 }

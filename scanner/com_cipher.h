@@ -17,6 +17,15 @@
 using TTickFunction = std::function<std::uint32_t()>;
 using TProcessMessages = std::function<void()>;
 
+// A limit on a whole exchange, on the driver's clock: unlike the time-out of
+// ReadBytes it is not restarted by each byte, so a peer that keeps sending
+// cannot hold the line past it.
+struct TDeadline
+{
+    std::uint32_t Start = 0;
+    std::uint32_t DurationMs = 0;
+};
+
 // What every open writes: reads return at once with whatever waits; writes
 // may take 5 ms per byte plus 50 ms.
 TPortTimeouts DriverTimeouts();
@@ -52,19 +61,24 @@ public:
     bool Purge();
     bool WriteBytes(const QByteArray &bytes);
     // Receives count bytes; the time-out counts silence between bytes.
-    // False (buffer empty) on time-out; true with fewer bytes after a read
-    // error, so callers check the count.
-    bool ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs);
+    // False (buffer empty) on time-out or once the deadline, if any, has
+    // passed; true with fewer bytes after a read error, so callers check the
+    // count.
+    bool ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs, const TDeadline *deadline = nullptr);
     static bool BufferEquals(const QByteArray &buffer, const QByteArray &expected, int count);
 
     // The connect handshake: sets LastError (20204, 20205) and ProtocolVersion.
     bool Connect();
     bool IsProtocolSupported() const { return m_protocolVersion == 1; }
 
+    // A deadline of durationMs from now.
+    TDeadline StartDeadline(std::uint32_t durationMs) const { return {m_tick(), durationMs}; }
+    bool Expired(const TDeadline &deadline) const;
+
     bool WriteFrame(const QByteArray &payload);
-    int ReadFrame(QByteArray &buffer, std::uint32_t timeoutMs);
+    int ReadFrame(QByteArray &buffer, std::uint32_t timeoutMs, const TDeadline *deadline = nullptr);
     bool SendFrame(const QByteArray &payload);
-    int ReceiveFrame(QByteArray &buffer, std::uint32_t timeoutMs);
+    int ReceiveFrame(QByteArray &buffer, std::uint32_t timeoutMs, const TDeadline *deadline = nullptr);
 
     // Inside the driver, public for tests.
     bool SetupCradle(std::uint8_t speedOption);

@@ -65,3 +65,8 @@ bool ConnectScan(TComCipher80XX &driver, const QStringList &ports, int selectedI
         hooks.Prompt(false);
     return connected;
 }
+
+TErrorCode TransferErrorCode(const TComCipher80XX &driver, TErrorCode transferCode)
+{
+    return driver.IsProtocolSupported() ? transferCode : ErrorCodes::ProtocolVersion;
+}

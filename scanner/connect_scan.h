@@ -24,3 +24,8 @@ constexpr std::uint32_t kConnectRetryMs = 10000;
 // port. On failure the port may still be open: the caller closes it.
 bool ConnectScan(TComCipher80XX &driver, const QStringList &ports, int selectedIndex, bool autoMode, bool cradle,
                  const TConnectScanHooks &hooks);
+
+// The error to show for a transfer that failed on a connected link. A
+// scanner that reported a protocol version other than 1 is connected, but
+// no frame can pass: that is 20205, not the transfer's own error.
+TErrorCode TransferErrorCode(const TComCipher80XX &driver, TErrorCode transferCode);

@@ -6,12 +6,12 @@
 #include <algorithm>
 
 void GetFile(const QString &name, QByteArray &output, int command, const TProgressCallback &progress,
-             TComCipher80XX &driver)
+             TComCipher80XX &driver, qsizetype maxSize)
 {
     output = ToAnsi(name);
     const QByteArray request = output;
     SendCommand(driver, 1, command, &request);
-    ReceiveMessage(driver, command, output, progress);
+    ReceiveMessage(driver, command, output, progress, maxSize);
 }
 
 int ParseBlockSize(const QByteArray &text)
@@ -35,7 +35,7 @@ bool PutFile(const QString &name, const QByteArray &data, int command, const TPr
     SendCommand(driver, 1, command, &request);
 
     QByteArray answer;
-    ReceiveMessage(driver, Command::Ack, answer, nullptr);
+    ReceiveMessage(driver, Command::Ack, answer, nullptr, kMaxAckSize);
     if (answer.isEmpty())
         return false;
     const int blockSize = ParseBlockSize(answer);

@@ -13,9 +13,15 @@ inline const char *const Config = "TempCfg";
 inline const char *const Info = "Info";
 } // namespace FileName
 
-// On return output holds the file, or is empty after any failure.
+// The most the information block may hold: the 45 keys of "Scan Infos"
+// with values of 80 characters each still fit.
+constexpr qsizetype kMaxInfoSize = 4096;
+
+// On return output holds the file, or is empty after any failure, a file
+// larger than maxSize included (the caller knows what the file may hold:
+// kImageMaxSize for "TempCfg", kMaxInfoSize for "Info").
 void GetFile(const QString &name, QByteArray &output, int command, const TProgressCallback &progress,
-             TComCipher80XX &driver);
+             TComCipher80XX &driver, qsizetype maxSize);
 
 // True when the scanner acknowledged the request and every block.
 bool PutFile(const QString &name, const QByteArray &data, int command, const TProgressCallback &progress,

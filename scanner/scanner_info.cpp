@@ -88,7 +88,7 @@ bool GetScannerInfos(TComCipher80XX &driver, QStringList &lines, TScannerValues 
 {
     WriteLog(QStringLiteral("Get Infos Config..."));
     QByteArray block;
-    GetFile(QLatin1String(FileName::Info), block, Command::GetInfos, progress, driver);
+    GetFile(QLatin1String(FileName::Info), block, Command::GetInfos, progress, driver, kMaxInfoSize);
     lines.clear();
     if (block.isEmpty())
         return false;

@@ -138,7 +138,7 @@ int main(int argc, char *argv[])
                                         QStringLiteral("N"));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("drop-ack, corrupt-byte, wrong-sequence, silence-after=N, version-byte=N"),
+        QStringLiteral("drop-ack, corrupt-byte, wrong-sequence, silence-after=N, version-byte=N, endless-config"),
         QStringLiteral("FAULT"));
     parser.addOptions({linkOption, configOption, saveOption, infoOption, cradleOption, blockOption, baudOption,
                        faultOption});
@@ -176,6 +176,8 @@ int main(int argc, char *argv[])
         } else if (name == QLatin1String("silence-after")) {
             options.SilenceAfter = value.toLongLong(&valid);
             valid = valid && options.SilenceAfter >= 0;
+        } else if (name == QLatin1String("endless-config")) {
+            options.EndlessConfig = true;
         } else if (name == QLatin1String("version-byte")) {
             options.VersionByte = value.toInt(&valid);
             valid = valid && options.VersionByte >= 0 && options.VersionByte <= 255;

@@ -9,6 +9,8 @@
 namespace {
 constexpr char kWake = 0x0F;
 constexpr char kCradleCommand = 0x07;
+constexpr int kEndlessCount = 0xFFFFFF; // the most the 3-byte count can say
+constexpr char kFiller = char(0xEE);
 
 std::uint32_t SpeedOfByte(char byte)
 {
@@ -173,6 +175,9 @@ QByteArray TScannerTerminal::StartMessage(int command, const QByteArray &data)
     m_outIndex = 0;
     m_outOffset = 0;
     m_outCount = data.isEmpty() ? 1 : BlockCount(data.size(), m_options.BlockSize);
+    m_outEndless = m_options.EndlessConfig && command == Command::GetConfig;
+    if (m_outEndless)
+        m_outCount = kEndlessCount;
     return NextBlock();
 }
 
@@ -180,8 +185,10 @@ QByteArray TScannerTerminal::NextBlock()
 {
     const int room = m_outIndex == 0 ? m_options.BlockSize - kFirstBlockHeader
                                      : m_options.BlockSize - kLaterBlockHeader;
-    const QByteArray slice = m_outData.mid(m_outOffset, room);
+    QByteArray slice = m_outData.mid(m_outOffset, room);
     m_outOffset += slice.size();
+    if (m_outEndless)
+        slice.append(QByteArray(room - slice.size(), kFiller));
     const int sequence = (m_options.WrongSequence && m_outIndex > 0) ? m_outSequence + 1 : m_outSequence;
     QByteArray block;
     BuildBlock(block, sequence, m_outCommand, m_outIndex, m_outCount, &slice);

@@ -21,6 +21,10 @@ struct TTerminalOptions
     bool WrongSequence = false; // later blocks of a message carry another sequence byte
     qint64 SilenceAfter = -1;  // bytes a link may send before the terminal goes silent
     int VersionByte = 1;
+    // "TempCfg" is served as a message that never ends: the largest block
+    // count, then filler after the image for as long as blocks are
+    // acknowledged.
+    bool EndlessConfig = false;
 };
 
 class TScannerTerminal
@@ -72,6 +76,7 @@ private:
     int m_outIndex = 0;
     int m_outCount = 0;
     qint64 m_outOffset = 0;
+    bool m_outEndless = false;
 
     // File being received (a put).
     bool m_receiving = false;

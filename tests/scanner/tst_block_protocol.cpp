@@ -2,6 +2,7 @@
 // scripted line.
 
 #include "file_commands.h"
+#include "image_format.h"
 #include "test_support.h"
 
 #include <QtTest>
@@ -31,6 +32,30 @@ QByteArray Pattern(int size)
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 7 + i / 251) & 0xFF);
     return data;
+}
+
+// A scanner sending the blocks of one message: the first firstDelayMs from
+// now, each later one delayMs after the tool's acknowledgement of the one
+// before; the bytes of a frame gapMs apart.
+void ServeBlocks(TFakeLine &line, const QByteArrayList &blocks, uint firstDelayMs, uint delayMs, uint gapMs)
+{
+    auto next = std::make_shared<int>(1);
+    line.Queue(BuildFrame(blocks.at(0)), firstDelayMs, gapMs);
+    line.Peer = [=](TFakeLine &l, const QByteArray &) {
+        if (*next < blocks.size())
+            l.Queue(BuildFrame(blocks.at((*next)++)), delayMs, gapMs);
+    };
+}
+
+// The blocks of a message of sequence 3 and command 16: the first announces
+// count and carries the first slice, each later one the next slice (not cut
+// at 1024 bytes of block: a frame can carry more).
+QByteArrayList MessageBlocks(int count, const QList<int> &slices)
+{
+    QByteArrayList blocks;
+    for (int i = 0; i < slices.size(); ++i)
+        blocks.append(Block(3, 16, i, count) + Pattern(slices.at(i)));
+    return blocks;
 }
 } // namespace
 
@@ -80,8 +105,8 @@ private slots:
         QByteArray output;
         switch (kind) {
         case 0: SendCommand(*driver, 1, Command::Ack, nullptr); break;
-        case 1: GetFile(QStringLiteral("TempCfg"), output, Command::GetConfig, nullptr, *driver); break;
-        case 2: GetFile(QStringLiteral("Info"), output, Command::GetInfos, nullptr, *driver); break;
+        case 1: GetFile(QStringLiteral("TempCfg"), output, Command::GetConfig, nullptr, *driver, kImageMaxSize); break;
+        case 2: GetFile(QStringLiteral("Info"), output, Command::GetInfos, nullptr, *driver, kMaxInfoSize); break;
         case 3: EndLink(*driver); break;
         case 4: QVERIFY(!PutFile(QStringLiteral("TempCfg"), "x", Command::LoadConfig, nullptr, *driver)); break;
         }
@@ -114,7 +139,9 @@ private slots:
         line.Queue(BuildFrame(Block(7, 16, 2, 0, c)), 1998);
         QList<QPair<int, int>> progress;
         QByteArray output("old");
-        const int last = ReceiveMessage(*driver, 16, output, [&](int p, int m) { progress.append({p, m}); });
+        // Exactly at the limit still passes.
+        const int last = ReceiveMessage(*driver, 16, output, [&](int p, int m) { progress.append({p, m}); },
+                                        a.size() + b.size() + c.size());
         QCOMPARE(last, 16);
         QCOMPARE(output, a + b + c);
         QCOMPARE(progress, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
@@ -167,12 +194,85 @@ private slots:
             line.Queue(frames.at(i), delays.at(i));
         QByteArray output("old");
         int calls = 0;
-        QCOMPARE(ReceiveMessage(*driver, 16, output, [&](int, int) { ++calls; }), result);
+        QCOMPARE(ReceiveMessage(*driver, 16, output, [&](int, int) { ++calls; }, kImageMaxSize), result);
         QVERIFY(output.isEmpty());
         QCOMPARE(calls, acks);
         bool clean = false;
         QCOMPARE(SplitFrames(line.Written(), &clean).size(), acks);
         QVERIFY(clean);
+    }
+
+    // A message may not bring more than the caller's limit (here the
+    // largest image, 1057 bytes), whether its count announces it or its
+    // blocks bring it, nor go on past its deadline however it trickles.
+    void messageLimits_data()
+    {
+        QTest::addColumn<QByteArrayList>("blocks");
+        QTest::addColumn<uint>("firstDelay");
+        QTest::addColumn<uint>("delay");
+        QTest::addColumn<uint>("gap");
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<int>("acks"); // -1: stopped by the deadline
+        QTest::addColumn<int>("result");
+
+        // 265 blocks of the smallest layout: 1 + 264 x 4 = 1057 bytes.
+        QList<int> smallest(265, 4);
+        smallest[0] = 1;
+        QList<int> empties(265, 0);
+        empties[0] = 1;
+
+        // A 9600 bit/s line (about a byte a millisecond), a first block that
+        // takes almost the whole 5 s: still well inside the deadline.
+        QTest::newRow("smallest blocks up to the limit, slow line")
+            << MessageBlocks(265, smallest) << 4999u << 5u << 1u << true << 265 << 16;
+        QTest::newRow("full blocks up to the limit")
+            << MessageBlocks(2, {1015, 42}) << 0u << 0u << 0u << true << 2 << 16;
+        QTest::newRow("count announces more than the limit")
+            << MessageBlocks(266, {1}) << 0u << 0u << 0u << false << 0 << 16;
+        QTest::newRow("largest count") << MessageBlocks(0xFFFFFF, {1015}) << 0u << 0u << 0u << false << 0 << 16;
+        QTest::newRow("first block brings more") << MessageBlocks(1, {1058}) << 0u << 0u << 0u << false << 0 << 16;
+        QTest::newRow("later block brings more")
+            << MessageBlocks(2, {1015, 1018}) << 0u << 0u << 0u << false << 1 << 16;
+        QTest::newRow("small blocks on and on") << MessageBlocks(265, empties) << 0u << 990u << 0u << false << -1 << 16;
+        // Its first frame never comes whole: no block was read.
+        QTest::newRow("one frame trickled") << MessageBlocks(1, {1015}) << 0u << 0u << 999u << false << -1 << 0;
+    }
+    void messageLimits()
+    {
+        QFETCH(QByteArrayList, blocks);
+        QFETCH(uint, firstDelay);
+        QFETCH(uint, delay);
+        QFETCH(uint, gap);
+        QFETCH(bool, received);
+        QFETCH(int, acks);
+        QFETCH(int, result);
+
+        TFakeLine line;
+        auto driver = MakeLinkedDriver(line);
+        QVERIFY(driver);
+        ServeBlocks(line, blocks, firstDelay, delay, gap);
+        const std::uint32_t start = line.Now;
+        QByteArray output("old");
+        int calls = 0;
+        QCOMPARE(ReceiveMessage(*driver, 16, output, [&](int, int) { ++calls; }, kImageMaxSize), result);
+
+        QByteArray expected;
+        for (int i = 0; i < blocks.size(); ++i)
+            expected += blocks.at(i).mid(i == 0 ? kFirstBlockHeader : kLaterBlockHeader);
+        QCOMPARE(output, received ? expected : QByteArray());
+        const int written = int(SplitFrames(line.Written()).size());
+        QCOMPARE(calls, written); // one progress step per acknowledged block
+        const std::uint32_t elapsed = line.Now - start;
+        if (acks >= 0) {
+            QCOMPARE(written, acks);
+            QVERIFY(elapsed < MessageDeadlineMs(kImageMaxSize));
+        } else {
+            // Given up at the deadline, neither before nor long after, with
+            // blocks still to come and the last one left unanswered.
+            QVERIFY2(elapsed >= MessageDeadlineMs(kImageMaxSize) && elapsed <= MessageDeadlineMs(kImageMaxSize) + 2,
+                     qPrintable(QString::number(elapsed)));
+            QVERIFY(written < blocks.size());
+        }
     }
 
     void acknowledgementIsNotAnswered()
@@ -183,7 +283,7 @@ private slots:
         line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")));
         QByteArray output;
         int calls = 0;
-        QCOMPARE(ReceiveMessage(*driver, Command::Ack, output, [&](int, int) { ++calls; }), 1);
+        QCOMPARE(ReceiveMessage(*driver, Command::Ack, output, [&](int, int) { ++calls; }, kMaxAckSize), 1);
         QCOMPARE(output, QByteArray("1024"));
         QCOMPARE(calls, 0);
         QVERIFY(line.Writes.isEmpty());
@@ -196,7 +296,7 @@ private slots:
         QVERIFY(driver);
         line.Queue(BuildFrame(Block(255, 16, 0, 1, "x")));
         QByteArray output;
-        ReceiveMessage(*driver, 16, output, nullptr);
+        ReceiveMessage(*driver, 16, output, nullptr, kImageMaxSize);
         QCOMPARE(output, QByteArray("x"));
         QCOMPARE(line.Written(), BuildFrame(Hex("00 01 00 00 00 00 01 00 00")));
     }
@@ -209,7 +309,7 @@ private slots:
         QCOMPARE(driver->ProtocolVersion(), 2);
         line.Queue(BuildFrame(Block(1, 16, 0, 1, "data")));
         QByteArray output("old");
-        GetFile(QStringLiteral("TempCfg"), output, Command::GetConfig, nullptr, *driver);
+        GetFile(QStringLiteral("TempCfg"), output, Command::GetConfig, nullptr, *driver, kImageMaxSize);
         QVERIFY(output.isEmpty());
         QVERIFY(line.Writes.isEmpty());
         QVERIFY(!driver->SendFrame("x"));

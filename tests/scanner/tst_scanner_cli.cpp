@@ -87,7 +87,7 @@ private slots:
                                                        "64"}
                                         << none << 1 << QString() << "Erreur lors de la récupération de la config" << true;
         QTest::newRow("version-byte=2") << QStringList{"--fault", "version-byte=2"} << none << 1 << QString()
-                                        << "Erreur lors de la récupération de la config" << false;
+                                        << "Erreur : Protocole de communication non supporté" << false;
         QTest::newRow("silence after the handshake") << QStringList{"--fault", "silence-after=8"} << none << 1 << QString()
                                                      << "Erreur lors de la récupération de la config" << true;
         QTest::newRow("handshake cut short") << QStringList{"--fault", "silence-after=3"} << none << 1 << QString()
@@ -217,6 +217,10 @@ private slots:
                                              << "get-config" << "Erreur lors de la récupération de la config";
         QTest::newRow("get: image with a bad digest") << QStringList{"--config", "BROKEN"} << "get-config"
                                                       << "MD5 incorrect";
+        QTest::newRow("get: image above 1057 bytes") << QStringList{"--config", "BIG"} << "get-config"
+                                                     << "Erreur lors de la récupération de la config";
+        QTest::newRow("get: endless-config") << QStringList{"--fault", "endless-config"} << "get-config"
+                                             << "Erreur lors de la récupération de la config";
         QTest::newRow("load: invalid field") << QStringList{} << "load-config:bad-ip"
                                              << "L'IP du serveur est incorrecte";
     }
@@ -232,6 +236,12 @@ private slots:
         file.write(QByteArray(200, 'x'));
         file.close();
         simArguments.replaceInStrings(QStringLiteral("BROKEN"), broken);
+        const QString big = dir.filePath(QStringLiteral("big.bin"));
+        QFile bigFile(big);
+        QVERIFY(bigFile.open(QIODevice::WriteOnly));
+        bigFile.write(QByteArray(2000, 'x'));
+        bigFile.close();
+        simArguments.replaceInStrings(QStringLiteral("BIG"), big);
         const QString in = WriteConfig(dir, QStringLiteral("in.xml"),
                                        command.endsWith(QLatin1String("bad-ip")) ? QStringLiteral("10.1.2")
                                                                                  : QStringLiteral("10.1.2.3"));

@@ -3,6 +3,7 @@
 
 #include "com_cipher.h"
 #include "file_commands.h"
+#include "image_format.h"
 #include "scanner_info.h"
 #include "sim_process.h"
 
@@ -115,7 +116,7 @@ private slots:
         QByteArray back;
         QList<QPair<int, int>> progress;
         GetFile(QStringLiteral("TempCfg"), back, Command::GetConfig,
-                [&](int position, int maximum) { progress.append({position, maximum}); }, driver);
+                [&](int position, int maximum) { progress.append({position, maximum}); }, driver, size);
         QCOMPARE(back, image);
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().first, progress.last().second);
@@ -160,6 +161,8 @@ private slots:
             << QStringList{"--fault", "wrong-sequence", "--block-size", "64"} << true << true << false;
         QTest::newRow("version-byte=2") << QStringList{"--fault", "version-byte=2"} << true << false << false;
         QTest::newRow("silence-after=8") << QStringList{"--fault", "silence-after=8"} << true << false << false;
+        // The endless message is refused; the link still carries the put.
+        QTest::newRow("endless-config") << QStringList{"--fault", "endless-config"} << true << true << false;
     }
     void faults()
     {
@@ -181,7 +184,7 @@ private slots:
         // The get comes first: a corrupted first frame spoils the put only.
         QByteArray back;
         if (QTest::currentDataTag() != QLatin1String("corrupt-byte")) {
-            GetFile(QStringLiteral("TempCfg"), back, Command::GetConfig, nullptr, driver);
+            GetFile(QStringLiteral("TempCfg"), back, Command::GetConfig, nullptr, driver, kImageMaxSize);
             QCOMPARE(back == image, getOk);
             QCOMPARE(back.isEmpty(), !getOk);
         }

@@ -2,6 +2,7 @@
 // connect retries and the port search.
 
 #include "connect_scan.h"
+#include "file_commands.h"
 #include "port_search.h"
 #include "scanner_info.h"
 #include "test_support.h"
@@ -107,6 +108,36 @@ private slots:
         lines = QStringList{"old"};
         QVERIFY(!GetScannerInfos(*driver, lines, values, nullptr));
         QVERIFY(lines.isEmpty());
+
+        // More than an information block may hold: refused, unanswered.
+        line.Writes.clear();
+        line.Queue(BuildFrame(Block(1, 21, 0, 1) + QByteArray(kMaxInfoSize + 1, 'x')));
+        QVERIFY(!GetScannerInfos(*driver, lines, values, nullptr));
+        QVERIFY(lines.isEmpty());
+        QCOMPARE(SplitFrames(line.Written()).size(), 1); // the request alone
+    }
+
+    // A link whose scanner speaks another protocol version fails every
+    // transfer with 20205; otherwise the transfer keeps its own code.
+    void transferErrorCode_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<uint>("transferCode");
+        QTest::addColumn<uint>("shown");
+        QTest::newRow("version 1, get") << 1 << 20210u << 20210u;
+        QTest::newRow("version 1, load") << 1 << 20211u << 20211u;
+        QTest::newRow("version 2") << 2 << 20210u << 20205u;
+        QTest::newRow("version 0") << 0 << 20211u << 20205u;
+    }
+    void transferErrorCode()
+    {
+        QFETCH(int, version);
+        QFETCH(uint, transferCode);
+        QFETCH(uint, shown);
+        TFakeLine line;
+        auto driver = MakeLinkedDriver(line, char(version));
+        QVERIFY(driver);
+        QCOMPARE(TransferErrorCode(*driver, transferCode), shown);
     }
 
     void connectScan_data()

@@ -646,22 +646,51 @@ private slots:
         QCOMPARE(form.GroupWifi->height(), 472);
     }
 
-    // Collapsing "Scan Infos" narrows the window to GroupWifi's right edge
-    // plus 10; expanding it widens the window again.
-    void scanInfosWidening()
+    // A collapsed "Scan Infos" keeps its caption line in a strip at the
+    // window's right edge, from where a click opens it again; the rest of
+    // the window does not move.
+    void scanInfosCollapsesAndExpandsByClicks()
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         const int wifiRight = form.GroupWifi->x() + form.GroupWifi->width();
+        const QRect vorlenta = form.GroupVorlenta->geometry();
+        const QRect wifi = form.GroupWifi->geometry();
+        const int clientHeight = form.ClientArea()->height();
+
         ClickGroup(form.GroupInfos);
-        QCOMPARE(form.ClientArea()->width(), wifiRight + 10);
-        QCOMPARE(form.width(), wifiRight + 10);
-        QCOMPARE(form.GroupInfos->x(), wifiRight + 10); // outside the visible area
-        form.GroupInfosClick();
+        QVERIFY(!TMainForm::IsExpanded(form.GroupInfos));
+        const QRect collapsed = form.GroupInfos->geometry();
+        QCOMPARE(collapsed.topLeft(), QPoint(wifiRight + 10, vorlenta.top()));
+        QCOMPARE(collapsed.height(), 25);
+        // The whole caption shows, inside the window, with the usual margin.
+        QVERIFY(form.GroupInfos->isVisible());
+        QVERIFY(collapsed.width() >= form.GroupInfos->minimumSizeHint().width());
+        QVERIFY(collapsed.width() >= form.GroupInfos->fontMetrics().horizontalAdvance(form.GroupInfos->title()));
+        QCOMPARE(form.ClientArea()->width(), collapsed.right() + 1 + 10);
+        QCOMPARE(form.width(), form.ClientArea()->width());
+        QVERIFY(form.ClientArea()->rect().contains(collapsed));
+        QVERIFY(!form.ListInfos->isVisible());
+        // Narrower, but still wide enough for every control of the top bar.
+        for (QWidget *control : form.Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(!control->isVisible() || control->geometry().right() < form.Panel1->width(),
+                     qPrintable(control->objectName()));
+        QCOMPARE(form.GroupVorlenta->geometry(), vorlenta);
+        QCOMPARE(form.GroupWifi->geometry(), wifi);
+        QCOMPARE(form.ClientArea()->height(), clientHeight);
+
+        // A click in the middle of the caption line opens it again.
+        QTest::mouseClick(form.GroupInfos, Qt::LeftButton, {}, QPoint(collapsed.width() / 2, 12));
+        QVERIFY(TMainForm::IsExpanded(form.GroupInfos));
+        QCOMPARE(form.GroupInfos->geometry(),
+                 QRect(wifiRight + 10, vorlenta.top(), 258, wifi.bottom() + 1 - vorlenta.top()));
         QCOMPARE(form.ClientArea()->width(), wifiRight + 10 + 258 + 10);
         QCOMPARE(form.width(), wifiRight + 10 + 258 + 10);
+        QVERIFY(form.ListInfos->isVisible());
+        QCOMPARE(form.ListInfos->geometry(), QRect(11, 29, 238, form.GroupInfos->height() - 29 - 10));
+        QCOMPARE(form.ClientArea()->height(), clientHeight);
     }
 
     // --- blink, close ---------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "serial_port.h"
+#include "translations.h"
 #include "message_box.h"
 #include "widget_message_box.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
+    InstallQtFrenchTranslation(app);
 
     // Messages of the start-up already go to a message box; once the window
     // exists they are shown over it.

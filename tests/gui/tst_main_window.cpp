@@ -1,28 +1,36 @@
 #include "about_box.h"
 #include "gui_fixture.h"
+#include "translations.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEnterEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
 
 class TstMainWindow : public QObject
 {
     Q_OBJECT
 
 private:
+    bool m_qtFrench = false;
+
     static QDateTime SetFileDate(const QString &path, const QDateTime &moment)
     {
         QFile file(path);
@@ -44,6 +52,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        m_qtFrench = InstallQtFrenchTranslation(*qApp);
     }
     void init() { ClearModes(); }
     void cleanup() { ClearModes(); }
@@ -724,6 +733,39 @@ private slots:
         form.FileExit->trigger();
         QVERIFY(form.CloseRequested);
         QVERIFY(!form.isVisible());
+    }
+
+    // --- Qt's own texts ---------------------------------------------------------
+
+    // The program loads Qt's French catalogue; this test case does the same
+    // in initTestCase, so every window test sees what a user sees.
+    void qtTextsInFrench()
+    {
+        QVERIFY2(m_qtFrench, "Qt's French catalogue is not installed");
+
+        QLineEdit edit;
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList items;
+        for (QAction *item : menu->actions())
+            if (!item->isSeparator())
+                items << item->text().section(QLatin1Char('\t'), 0, 0); // without the shortcut
+        QCOMPARE(items, (QStringList{"&Annuler", "&Rétablir", "Co&uper", "Cop&ier", "Co&ller", "Supprimer",
+                                     "Tout sélectionner"}));
+
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Oui"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Non"));
+
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        auto *lookIn = form.OpenDialog->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QCOMPARE(lookIn->text(), QStringLiteral("Voir dans :"));
+        auto *buttons = form.SaveDialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
     }
 };
 

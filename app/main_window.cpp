@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -964,6 +965,20 @@ void TMainForm::FormDestroy()
 void TMainForm::FileExitExecute()
 {
     close();
+}
+
+void TMainForm::CloseFromSystem()
+{
+    // A modal dialog (a message, a file dialog, the About box) would keep
+    // the program running once the window is gone. Each is rejected, as
+    // the Escape key would; the action that opened it then goes on as it
+    // does after that.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+    FileExitExecute();
 }
 
 void TMainForm::SearchPorts(const QStringList &candidates)

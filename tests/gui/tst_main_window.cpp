@@ -1,5 +1,6 @@
 #include "about_box.h"
 #include "gui_fixture.h"
+#include "quit_requests.h"
 #include "translations.h"
 
 #include <QAbstractButton>
@@ -17,12 +18,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
+#include <signal.h>
 
 class TstMainWindow : public QObject
 {
@@ -733,6 +736,72 @@ private slots:
         form.FileExit->trigger();
         QVERIFY(form.CloseRequested);
         QVERIFY(!form.isVisible());
+    }
+
+    // A stop request of the system closes the window the way Quit does,
+    // also while a modal dialog waits in front of it.
+    void stopRequestClosesBehindAModalDialog()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        TQuitRequests requests;
+        QVERIFY(requests.Listening());
+        connect(&requests, &TQuitRequests::QuitRequested, &form, &TMainForm::CloseFromSystem);
+
+        QTimer::singleShot(0, &form, [] { ::raise(SIGTERM); });
+        // Should the box stay, it is closed after a while and the test
+        // fails instead of hanging.
+        bool stayed = false;
+        QTimer::singleShot(30000, form.AboutBox(), [&] {
+            stayed = true;
+            form.AboutBox()->accept();
+        });
+        form.HelpAboutExecute(); // modal until something closes it
+        QVERIFY(!stayed);
+        QVERIFY(requests.Requested());
+        QVERIFY(!form.AboutBox()->isVisible());
+        QVERIFY(form.CloseRequested);
+        QVERIFY(!form.isVisible());
+    }
+
+    // The real program, stopped by a signal as Ctrl+C in its terminal or a
+    // service manager would, ends normally with its closing log line.
+    void signalEndsTheProgramWithItsShutdown_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    }
+    void signalEndsTheProgramWithItsShutdown()
+    {
+        QFETCH(int, signal);
+        // The program keeps config.txt and its log beside itself: a copy in
+        // a folder of its own keeps them out of the build tree.
+        TFormFixture fixture;
+        const QString program = fixture.AppDir.filePath(QStringLiteral("orvandel"));
+        QVERIFY(QFile::copy(QStringLiteral(ORVANDEL_PROGRAM), program));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Log dates as a French system writes them, which LogMessages reads.
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(program, {QStringLiteral("log")});
+        QVERIFY(child.waitForStarted(30000));
+        // The start line is written by the window's start-up, which runs
+        // after the program began to listen for stop requests.
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.LogMessages().isEmpty(), 30000);
+        QVERIFY(fixture.LogMessages().constFirst().startsWith(QStringLiteral("Démarrage appli : ")));
+
+        QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(fixture.LogMessages().constLast(),
+                 QStringLiteral("Fermeture appli : Orvandel -  Ver ") + BuiltVersion());
     }
 
     // --- Qt's own texts ---------------------------------------------------------

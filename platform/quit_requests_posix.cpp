@@ -18,6 +18,7 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM};
 
 std::atomic<int> g_writeEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 int g_readEnd = -1;
 struct sigaction g_previous[std::size(kSignals)];
 QSocketNotifier *g_notifier = nullptr;

@@ -1,6 +1,8 @@
 #include "main_window.h"
-#include "serial_port.h"
 #include "message_box.h"
+#include "quit_requests.h"
+#include "serial_port.h"
+#include "translations.h"
 #include "widget_message_box.h"
 
 #include <QApplication>
@@ -9,6 +11,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
+    InstallQtFrenchTranslation(app);
+
+    // Listening starts before the window exists: a Ctrl+C during start-up is
+    // kept and closes the window as soon as it stands.
+    TQuitRequests quitRequests;
 
     // Messages of the start-up already go to a message box; once the window
     // exists they are shown over it.
@@ -27,7 +34,12 @@ int main(int argc, char *argv[])
         TMainForm form(std::move(options));
         TWidgetMessageBox windowMessages(&form);
         SetMessageBox(&windowMessages);
+        QObject::connect(&quitRequests, &TQuitRequests::QuitRequested, &form, &TMainForm::CloseFromSystem);
         form.show();
+        // Closing before the event loop runs would leave the loop with no
+        // window to end it, so a request taken during start-up is queued.
+        if (quitRequests.Requested())
+            QMetaObject::invokeMethod(&form, &TMainForm::CloseFromSystem, Qt::QueuedConnection);
         status = app.exec();
         SetMessageBox(&startupMessages);
     }

@@ -8,6 +8,7 @@
 #include "log.h"
 #include "port_search.h"
 #include "progress_box.h"
+#include "window_layout.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -105,7 +107,6 @@ namespace {
 constexpr int kToolBarHeight = 30;
 constexpr int kTopBarHeight = 26;
 constexpr int kStatusBarHeight = 22;
-constexpr int kCollapsed = 25;
 constexpr int kRow = 22; // height of a field row's controls
 
 const char *const kTag = "Tag";
@@ -616,23 +617,21 @@ QCheckBox *MakeCheck(QWidget *parent, const char *name, const QString &caption, 
 
 void TMainForm::BuildGroups()
 {
-    GroupVorlenta = MakeGroup(m_client, "GroupVorlenta", QStringLiteral(" Configuration Vorlenta "),
-                              QRect(8, 62, 889, 331));
-    GroupVorlNet = MakeGroup(GroupVorlenta, "GroupVorlNet", QStringLiteral(" Connexion "), QRect(20, 21, 861, 121));
-    GroupDetails = MakeGroup(GroupVorlenta, "GroupDetails", QStringLiteral(" Niveau Détails "),
-                             QRect(20, 148, 185, 173));
-    GroupDouchette = MakeGroup(GroupVorlenta, "GroupDouchette", QStringLiteral(" Utilisation "),
-                               QRect(211, 148, 670, 173));
-    GroupWifi = MakeGroup(m_client, "GroupWifi", QStringLiteral(" Configuration Wifi "), QRect(8, 399, 889, 476));
-    GroupNetwork = MakeGroup(GroupWifi, "GroupNetwork", QStringLiteral(" Network Settings "), QRect(28, 25, 853, 80));
-    GroupWLAN = MakeGroup(GroupWifi, "GroupWLAN", QStringLiteral(" WLAN Setting "), QRect(28, 111, 853, 82));
-    GroupSecurity = MakeGroup(GroupWifi, "GroupSecurity", QStringLiteral(" Security "), QRect(28, 199, 853, 265));
-    GroupInfos = MakeGroup(m_client, "GroupInfos", QStringLiteral("Scan Infos"), QRect(903, 60, 258, 805));
+    namespace D = WindowDesign;
+    GroupVorlenta = MakeGroup(m_client, "GroupVorlenta", QStringLiteral(" Configuration Vorlenta "), D::GroupVorlenta);
+    GroupVorlNet = MakeGroup(GroupVorlenta, "GroupVorlNet", QStringLiteral(" Connexion "), D::GroupVorlNet);
+    GroupDetails = MakeGroup(GroupVorlenta, "GroupDetails", QStringLiteral(" Niveau Détails "), D::GroupDetails);
+    GroupDouchette = MakeGroup(GroupVorlenta, "GroupDouchette", QStringLiteral(" Utilisation "), D::GroupDouchette);
+    GroupWifi = MakeGroup(m_client, "GroupWifi", QStringLiteral(" Configuration Wifi "), D::GroupWifi);
+    GroupNetwork = MakeGroup(GroupWifi, "GroupNetwork", QStringLiteral(" Network Settings "), D::GroupNetwork);
+    GroupWLAN = MakeGroup(GroupWifi, "GroupWLAN", QStringLiteral(" WLAN Setting "), D::GroupWLAN);
+    GroupSecurity = MakeGroup(GroupWifi, "GroupSecurity", QStringLiteral(" Security "), D::GroupSecurity);
+    GroupInfos = MakeGroup(m_client, "GroupInfos", QStringLiteral("Scan Infos"), D::GroupInfos);
 
     ListInfos = new QListWidget(GroupInfos);
     ListInfos->setObjectName(QStringLiteral("ListInfos"));
     ListInfos->setFont(WindowFont(11));
-    ListInfos->setGeometry(11, 29, 238, 764);
+    ListInfos->setGeometry(D::ListInfos);
     ListInfos->setUniformItemSizes(true);
     ListInfos->setItemDelegate(new TTabListDelegate(ListInfos));
 
@@ -968,6 +967,20 @@ void TMainForm::FileExitExecute()
     close();
 }
 
+void TMainForm::CloseFromSystem()
+{
+    // A modal dialog (a message, a file dialog, the About box) would keep
+    // the program running once the window is gone. Each is rejected, as
+    // the Escape key would; the action that opened it then goes on as it
+    // does after that.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible() && dialog->isModal())
+            dialog->reject();
+    }
+    FileExitExecute();
+}
+
 void TMainForm::SearchPorts(const QStringList &candidates)
 {
     QStringList ports;
@@ -1005,26 +1018,35 @@ void TMainForm::SetGroupTag(QGroupBox *group, int tag)
 
 void TMainForm::UpdateWindows()
 {
-    auto height = [](const QGroupBox *group, int expanded) { return IsExpanded(group) ? expanded : kCollapsed; };
-    auto place = [](QGroupBox *group, int top, int h) { group->setGeometry(group->x(), top, group->width(), h); };
+    TWindowLayoutInput input;
+    input.Expanded.Vorlenta = IsExpanded(GroupVorlenta);
+    input.Expanded.VorlNet = IsExpanded(GroupVorlNet);
+    input.Expanded.Details = IsExpanded(GroupDetails);
+    input.Expanded.Douchette = IsExpanded(GroupDouchette);
+    input.Expanded.Wifi = IsExpanded(GroupWifi);
+    input.Expanded.Network = IsExpanded(GroupNetwork);
+    input.Expanded.WLAN = IsExpanded(GroupWLAN);
+    input.Expanded.Security = IsExpanded(GroupSecurity);
+    input.Expanded.Infos = IsExpanded(GroupInfos);
+    input.ToolBarHeight = ToolBar1->height();
+    input.TopBarHeight = Panel1->height();
+    input.StatusBarHeight = StatusBar->height();
+    input.InfosLeft = GroupInfos->x();
+    // Without a layout of its own the group's smallest size is what its
+    // caption needs in the current style and font.
+    input.InfosCaptionWidth = GroupInfos->minimumSizeHint().width();
+    const TWindowLayout placed = LayOutWindow(input);
 
-    place(GroupVorlNet, 25, height(GroupVorlNet, 120));
-    const int row2 = GroupVorlNet->y() + GroupVorlNet->height() + 5;
-    place(GroupDouchette, row2, height(GroupDouchette, 175));
-    place(GroupDetails, row2, height(GroupDetails, 175));
-
-    const int vorlentaHeight =
-        IsExpanded(GroupVorlenta) ? GroupVorlNet->height() + GroupDouchette->height() + 35 : kCollapsed;
-    place(GroupVorlenta, ToolBar1->height() + Panel1->height() + 5, vorlentaHeight);
-
-    place(GroupNetwork, 25, height(GroupNetwork, 80));
-    place(GroupWLAN, GroupNetwork->y() + GroupNetwork->height() + 5, height(GroupWLAN, 82));
-    place(GroupSecurity, GroupWLAN->y() + GroupWLAN->height() + 5, height(GroupSecurity, 265));
-
-    const int wifiHeight = IsExpanded(GroupWifi)
-                               ? GroupNetwork->height() + GroupWLAN->height() + GroupSecurity->height() + 45
-                               : kCollapsed;
-    place(GroupWifi, GroupVorlenta->y() + GroupVorlenta->height() + 10, wifiHeight);
+    GroupVorlNet->setGeometry(placed.VorlNet);
+    GroupDouchette->setGeometry(placed.Douchette);
+    GroupDetails->setGeometry(placed.Details);
+    GroupVorlenta->setGeometry(placed.Vorlenta);
+    GroupNetwork->setGeometry(placed.Network);
+    GroupWLAN->setGeometry(placed.WLAN);
+    GroupSecurity->setGeometry(placed.Security);
+    GroupWifi->setGeometry(placed.Wifi);
+    GroupInfos->setGeometry(placed.Infos);
+    ListInfos->setGeometry(placed.ListInfos);
 
     // A collapsed outer group takes its inner groups out of sight (and out
     // of the tab order); their own flags are kept for when it reopens.
@@ -1032,24 +1054,16 @@ void TMainForm::UpdateWindows()
         inner->setVisible(IsExpanded(GroupVorlenta));
     for (QGroupBox *inner : {GroupNetwork, GroupWLAN, GroupSecurity})
         inner->setVisible(IsExpanded(GroupWifi));
-    // Likewise the fields of a collapsed inner group, which would otherwise
-    // peek out below its caption line.
-    for (QGroupBox *inner : {GroupVorlNet, GroupDouchette, GroupDetails, GroupNetwork, GroupWLAN, GroupSecurity})
-        for (QWidget *field : inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            field->setVisible(IsExpanded(inner));
+    // Likewise the fields of a collapsed group, which would otherwise peek
+    // out below its caption line.
+    for (QGroupBox *group :
+         {GroupVorlNet, GroupDouchette, GroupDetails, GroupNetwork, GroupWLAN, GroupSecurity, GroupInfos})
+        for (QWidget *field : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            field->setVisible(IsExpanded(group));
 
-    // The width counts GroupInfos where it stood before it is moved below.
-    const int clientWidth = IsExpanded(GroupInfos) ? GroupInfos->x() + GroupInfos->width() + 10
-                                                   : GroupWifi->x() + GroupWifi->width() + 10;
-    const int clientHeight = GroupWifi->y() + GroupWifi->height() + 5 + StatusBar->height();
-
-    const int infosTop = GroupVorlenta->y();
-    GroupInfos->setGeometry(GroupWifi->x() + GroupWifi->width() + 10, infosTop, GroupInfos->width(),
-                            GroupWifi->y() + GroupWifi->height() - infosTop);
-    ListInfos->setGeometry(ListInfos->x(), ListInfos->y(), ListInfos->width(),
-                           GroupInfos->height() - ListInfos->y() - 10);
-
-    m_client->setFixedSize(clientWidth, clientHeight);
+    const int clientWidth = placed.Client.width();
+    const int clientHeight = placed.Client.height();
+    m_client->setFixedSize(placed.Client);
     // The bars follow the new width at once, not only once the window shows.
     ToolBar1->setGeometry(0, 0, clientWidth, kToolBarHeight);
     Panel1->setGeometry(0, kToolBarHeight, clientWidth, kTopBarHeight);

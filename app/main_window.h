@@ -241,6 +241,9 @@ public slots:
     void TimerBlinkMessageTimer();
     void btnSearchCOMClick();
     void FileExitExecute();
+    // The system asked the program to stop (Ctrl+C, a termination signal):
+    // dismisses the modal dialogs in front, then closes as FileExit does.
+    void CloseFromSystem();
     void HelpAboutExecute();
 
     // File actions and the security boxes (form_mapping.cpp).

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-translations-l10n
   qtkeychain-qt6-dev libsecret-1-0
   libcurl4-openssl-dev
   dbus dbus-bin dbus-daemon gnome-keyring

@@ -6,6 +6,7 @@
 #include "about_box.h"
 #include "main_window.h"
 #include "progress_box.h"
+#include "translations.h"
 
 #include <QApplication>
 #include <QMetaMethod>
@@ -15,6 +16,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    InstallQtFrenchTranslation(app); // as the program does
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 2)
         return 2;

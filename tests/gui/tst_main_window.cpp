@@ -1,28 +1,39 @@
 #include "about_box.h"
 #include "gui_fixture.h"
+#include "quit_requests.h"
+#include "translations.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEnterEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <memory>
+#include <signal.h>
 
 class TstMainWindow : public QObject
 {
     Q_OBJECT
 
 private:
+    bool m_qtFrench = false;
+
     static QDateTime SetFileDate(const QString &path, const QDateTime &moment)
     {
         QFile file(path);
@@ -44,6 +55,7 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        m_qtFrench = InstallQtFrenchTranslation(*qApp);
     }
     void init() { ClearModes(); }
     void cleanup() { ClearModes(); }
@@ -646,22 +658,51 @@ private slots:
         QCOMPARE(form.GroupWifi->height(), 472);
     }
 
-    // Collapsing "Scan Infos" narrows the window to GroupWifi's right edge
-    // plus 10; expanding it widens the window again.
-    void scanInfosWidening()
+    // A collapsed "Scan Infos" keeps its caption line in a strip at the
+    // window's right edge, from where a click opens it again; the rest of
+    // the window does not move.
+    void scanInfosCollapsesAndExpandsByClicks()
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         const int wifiRight = form.GroupWifi->x() + form.GroupWifi->width();
+        const QRect vorlenta = form.GroupVorlenta->geometry();
+        const QRect wifi = form.GroupWifi->geometry();
+        const int clientHeight = form.ClientArea()->height();
+
         ClickGroup(form.GroupInfos);
-        QCOMPARE(form.ClientArea()->width(), wifiRight + 10);
-        QCOMPARE(form.width(), wifiRight + 10);
-        QCOMPARE(form.GroupInfos->x(), wifiRight + 10); // outside the visible area
-        form.GroupInfosClick();
+        QVERIFY(!TMainForm::IsExpanded(form.GroupInfos));
+        const QRect collapsed = form.GroupInfos->geometry();
+        QCOMPARE(collapsed.topLeft(), QPoint(wifiRight + 10, vorlenta.top()));
+        QCOMPARE(collapsed.height(), 25);
+        // The whole caption shows, inside the window, with the usual margin.
+        QVERIFY(form.GroupInfos->isVisible());
+        QVERIFY(collapsed.width() >= form.GroupInfos->minimumSizeHint().width());
+        QVERIFY(collapsed.width() >= form.GroupInfos->fontMetrics().horizontalAdvance(form.GroupInfos->title()));
+        QCOMPARE(form.ClientArea()->width(), collapsed.right() + 1 + 10);
+        QCOMPARE(form.width(), form.ClientArea()->width());
+        QVERIFY(form.ClientArea()->rect().contains(collapsed));
+        QVERIFY(!form.ListInfos->isVisible());
+        // Narrower, but still wide enough for every control of the top bar.
+        for (QWidget *control : form.Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(!control->isVisible() || control->geometry().right() < form.Panel1->width(),
+                     qPrintable(control->objectName()));
+        QCOMPARE(form.GroupVorlenta->geometry(), vorlenta);
+        QCOMPARE(form.GroupWifi->geometry(), wifi);
+        QCOMPARE(form.ClientArea()->height(), clientHeight);
+
+        // A click in the middle of the caption line opens it again.
+        QTest::mouseClick(form.GroupInfos, Qt::LeftButton, {}, QPoint(collapsed.width() / 2, 12));
+        QVERIFY(TMainForm::IsExpanded(form.GroupInfos));
+        QCOMPARE(form.GroupInfos->geometry(),
+                 QRect(wifiRight + 10, vorlenta.top(), 258, wifi.bottom() + 1 - vorlenta.top()));
         QCOMPARE(form.ClientArea()->width(), wifiRight + 10 + 258 + 10);
         QCOMPARE(form.width(), wifiRight + 10 + 258 + 10);
+        QVERIFY(form.ListInfos->isVisible());
+        QCOMPARE(form.ListInfos->geometry(), QRect(11, 29, 238, form.GroupInfos->height() - 29 - 10));
+        QCOMPARE(form.ClientArea()->height(), clientHeight);
     }
 
     // --- blink, close ---------------------------------------------------------
@@ -695,6 +736,105 @@ private slots:
         form.FileExit->trigger();
         QVERIFY(form.CloseRequested);
         QVERIFY(!form.isVisible());
+    }
+
+    // A stop request of the system closes the window the way Quit does,
+    // also while a modal dialog waits in front of it.
+    void stopRequestClosesBehindAModalDialog()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        TQuitRequests requests;
+        QVERIFY(requests.Listening());
+        connect(&requests, &TQuitRequests::QuitRequested, &form, &TMainForm::CloseFromSystem);
+
+        QTimer::singleShot(0, &form, [] { ::raise(SIGTERM); });
+        // Should the box stay, it is closed after a while and the test
+        // fails instead of hanging.
+        bool stayed = false;
+        QTimer::singleShot(30000, form.AboutBox(), [&] {
+            stayed = true;
+            form.AboutBox()->accept();
+        });
+        form.HelpAboutExecute(); // modal until something closes it
+        QVERIFY(!stayed);
+        QVERIFY(requests.Requested());
+        QVERIFY(!form.AboutBox()->isVisible());
+        QVERIFY(form.CloseRequested);
+        QVERIFY(!form.isVisible());
+    }
+
+    // The real program, stopped by a signal as Ctrl+C in its terminal or a
+    // service manager would, ends normally with its closing log line.
+    void signalEndsTheProgramWithItsShutdown_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+    }
+    void signalEndsTheProgramWithItsShutdown()
+    {
+        QFETCH(int, signal);
+        // The program keeps config.txt and its log beside itself: a copy in
+        // a folder of its own keeps them out of the build tree.
+        TFormFixture fixture;
+        const QString program = fixture.AppDir.filePath(QStringLiteral("orvandel"));
+        QVERIFY(QFile::copy(QStringLiteral(ORVANDEL_PROGRAM), program));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Log dates as a French system writes them, which LogMessages reads.
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(program, {QStringLiteral("log")});
+        QVERIFY(child.waitForStarted(30000));
+        // The start line is written by the window's start-up, which runs
+        // after the program began to listen for stop requests.
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.LogMessages().isEmpty(), 30000);
+        QVERIFY(fixture.LogMessages().constFirst().startsWith(QStringLiteral("Démarrage appli : ")));
+
+        QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(fixture.LogMessages().constLast(),
+                 QStringLiteral("Fermeture appli : Orvandel -  Ver ") + BuiltVersion());
+    }
+
+    // --- Qt's own texts ---------------------------------------------------------
+
+    // The program loads Qt's French catalogue; this test case does the same
+    // in initTestCase, so every window test sees what a user sees.
+    void qtTextsInFrench()
+    {
+        QVERIFY2(m_qtFrench, "Qt's French catalogue is not installed");
+
+        QLineEdit edit;
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList items;
+        for (QAction *item : menu->actions())
+            if (!item->isSeparator())
+                items << item->text().section(QLatin1Char('\t'), 0, 0); // without the shortcut
+        QCOMPARE(items, (QStringList{"&Annuler", "&Rétablir", "Co&uper", "Cop&ier", "Co&ller", "Supprimer",
+                                     "Tout sélectionner"}));
+
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Annuler"));
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Oui"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Non"));
+
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        auto *lookIn = form.OpenDialog->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QCOMPARE(lookIn->text(), QStringLiteral("Voir dans :"));
+        auto *buttons = form.SaveDialog->findChild<QDialogButtonBox *>();
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
     }
 };
 

@@ -14,6 +14,8 @@
 //    changes: toggled, never clicked;
 //  - a drop-down list's index set from code runs no handler: activated,
 //    which only the user's choice emits.
+// Texts that a configuration puts into the checked edits are the exception
+// to the first rule: they are taken whole (TMainForm::PutAcceptedText).
 
 #include "field_checks.h"
 #include "main_window.h"

@@ -14,6 +14,8 @@
 //    changes: toggled, never clicked;
 //  - a drop-down list's index set from code runs no handler: activated,
 //    which only the user's choice emits.
+// Texts that a configuration puts into the checked edits are the exception
+// to the first rule: they are taken whole (TMainForm::PutAcceptedText).
 
 #include "field_checks.h"
 #include "main_window.h"
@@ -23,13 +25,13 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalBlocker>
+#include <QValidator>
 
 #include <algorithm>
 
@@ -39,49 +41,125 @@ const char *const kLimitProperty = "TypingMaxLength"; // also read by TypingMaxL
 
 const char *const kDigitsProperty = "TypingDigitsOnly";
 
-// Holds an edit to what the user may type: no more than its typing limit,
-// and digits only where so marked. Editing and moving keys pass, so a
-// longer text from a document can still be shortened.
-class TTypingFilter final : public QObject
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// What a change put into `before` to make `after`: the part of `after`
+// between what the two texts share at their start and at their end.
+QString InsertedPart(const QString &before, const QString &after)
+{
+    const qsizetype shortest = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shortest && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shortest - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    return after.mid(head, after.size() - head - tail);
+}
+
+// Whether a change from `before` to `after` keeps to what may be typed into
+// the edit: past its typing limit only a change that shortens the text,
+// and in a numeric edit no character but the digits 0 to 9 added.
+bool ChangeAllowed(const QLineEdit *edit, const QString &before, const QString &after)
+{
+    const QVariant limit = edit->property(kLimitProperty);
+    if (limit.isValid() && after.size() > limit.toInt() && after.size() >= before.size() && after != before)
+        return false;
+    if (edit->property(kDigitsProperty).toBool()) {
+        const QString inserted = InsertedPart(before, after);
+        if (!std::all_of(inserted.cbegin(), inserted.cend(), IsDigit))
+            return false;
+    }
+    return true;
+}
+
+// Holds an edit to what the user may type, whichever way the text comes
+// in: keys, input methods, Ctrl+V, the context menu's Paste (the paste()
+// slot, which no event announces), a drop. QLineEdit asks its validator
+// about every such change and puts the previous text back, with its caret
+// and selection, when the validator refuses; nothing else sees the change.
+//
+// A text set from code (QLineEdit::setText, which clears the undo history
+// before the validator sees it) and an undo or redo step (which brings
+// back a text the field held, with a step left to redo while undoing) are
+// taken whole: a longer text from a document stays whole and the user can
+// only shorten it. Taking them also keeps QLineEdit judging the next
+// change, which it stops doing after a text set against its validator.
+//
+// Text dragged from elsewhere is turned away before the drop when it would
+// be refused: QLineEdit accepts a drop before inserting it, and a source
+// that moved its text would then lose it.
+class TTypingValidator final : public QValidator
 {
 public:
-    explicit TTypingFilter(QLineEdit *edit) : QObject(edit)
+    explicit TTypingValidator(QLineEdit *edit) : QValidator(edit), m_edit(edit), m_text(edit->text())
     {
-        setObjectName(QStringLiteral("TypingFilter"));
+        setObjectName(QStringLiteral("TypingValidator"));
+        edit->setValidator(this);
         edit->installEventFilter(this);
-        edit->setAcceptDrops(false);
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        const bool typed = m_edit->isUndoAvailable() && !m_edit->isRedoAvailable();
+        if (typed && !ChangeAllowed(m_edit, m_text, input))
+            return Invalid;
+        m_text = input;
+        return Acceptable;
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        auto *edit = static_cast<QLineEdit *>(watched);
-        if (edit->isReadOnly())
+        const QEvent::Type type = event->type();
+        if (watched != m_edit || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
             return false;
-        QString inserted;
-        if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->matches(QKeySequence::Paste)) {
-                const QClipboard *clipboard = QGuiApplication::clipboard();
-                inserted = clipboard ? clipboard->text() : QString();
-            } else if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
-                inserted = key->text();
-            } else {
-                return false;
-            }
-        } else if (event->type() == QEvent::InputMethod) {
-            inserted = static_cast<QInputMethodEvent *>(event)->commitString();
-        }
-        if (inserted.isEmpty())
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (drop->source() == m_edit || !drop->mimeData() || !drop->mimeData()->hasText())
             return false;
-        return !TypingAllows(edit, inserted); // a refused key is swallowed
+        const QString text = m_edit->text();
+        if (ChangeAllowed(m_edit, text, text + drop->mimeData()->text()))
+            return false;
+        drop->ignore();
+        return true;
     }
+
+private:
+    QLineEdit *m_edit;
+    mutable QString m_text; // the edit's text before the change asked about
 };
 
-void EnsureTypingFilter(QLineEdit *edit)
+void EnsureTypingValidator(QLineEdit *edit)
 {
-    if (!edit->findChild<QObject *>(QStringLiteral("TypingFilter"), Qt::FindDirectChildrenOnly))
-        new TTypingFilter(edit);
+    if (!dynamic_cast<const TTypingValidator *>(edit->validator()))
+        new TTypingValidator(edit);
+}
+
+// An editable list counts by its selected item: a typed text that names an
+// item (as QComboBox compares them, ignoring case) selects it, any other
+// text leaves the list without selection, while the text stays as typed.
+// QComboBox itself keeps its previous item until the edit is left.
+void FollowTypedText(QComboBox *combo)
+{
+    QLineEdit *edit = combo->lineEdit();
+    QObject::connect(edit, &QLineEdit::textChanged, combo, [combo, edit](const QString &text) {
+        const int index = combo->findText(text, Qt::MatchFixedString);
+        if (index == combo->currentIndex())
+            return;
+        if (index >= 0) {
+            combo->setCurrentIndex(index); // the item's own spelling
+            return;
+        }
+        // Selecting nothing empties the edit: the typed text goes back, unseen.
+        const int cursor = edit->cursorPosition();
+        const QSignalBlocker quiet(edit);
+        combo->setCurrentIndex(-1);
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+    });
 }
 } // namespace
 
@@ -113,25 +191,23 @@ TFieldLook FieldLook(const QLineEdit *edit)
 
 void SetTypingLimit(QLineEdit *edit, int maxLength)
 {
-    EnsureTypingFilter(edit);
+    EnsureTypingValidator(edit);
     edit->setProperty(kLimitProperty, maxLength);
 }
 
 void SetDigitsOnly(QLineEdit *edit)
 {
-    EnsureTypingFilter(edit);
+    EnsureTypingValidator(edit);
     edit->setProperty(kDigitsProperty, true);
 }
 
 bool TypingAllows(const QLineEdit *edit, const QString &inserted)
 {
-    if (edit->property(kDigitsProperty).toBool()
-        && !std::all_of(inserted.cbegin(), inserted.cend(),
-                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
-        return false;
-    const QVariant limit = edit->property(kLimitProperty);
-    return !limit.isValid()
-           || edit->text().size() - edit->selectedText().size() + inserted.size() <= limit.toInt();
+    QString after = edit->text();
+    if (edit->hasSelectedText())
+        after.remove(edit->selectionStart(), edit->selectedText().size());
+    after.insert(edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition(), inserted);
+    return ChangeAllowed(edit, edit->text(), after);
 }
 
 int TypingMaxLength(const QLineEdit *edit)
@@ -209,6 +285,9 @@ void TMainForm::ConnectFieldHandlers()
         connect(box, &QCheckBox::toggled, this, handler);
 
     connect(ComboWepKeyLen, &QComboBox::activated, this, &TMainForm::ComboWepKeyLenChange);
+
+    for (QComboBox *combo : {ComboHttp, ComboArdane, ComboExternCheck, ComboManualCounter})
+        FollowTypedText(combo);
 }
 
 void TMainForm::RunEditCheck(QLineEdit *edit, const std::function<void(TCheckedEdit &)> &check)

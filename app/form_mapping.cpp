@@ -54,6 +54,15 @@ QLineEdit *TMainForm::WepKeyEdit(int number) const
     return keys[number - 1];
 }
 
+int TMainForm::WepKeyNumber(const QLineEdit *edit) const
+{
+    for (int n = 1; n <= 4; ++n) {
+        if (WepKeyEdit(n) == edit)
+            return n;
+    }
+    return 0;
+}
+
 QCheckBox *TMainForm::HexaBox(int number) const
 {
     QCheckBox *const boxes[] = {CheckHexaWepKey1, CheckHexaWepKey2, CheckHexaWepKey3, CheckHexaWepKey4};
@@ -62,8 +71,20 @@ QCheckBox *TMainForm::HexaBox(int number) const
 
 void TMainForm::PutAcceptedText(QLineEdit *edit, const QString &text)
 {
-    edit->setText(text); // its change handler has run by the time this returns
-    m_lastAccepted.insert(edit, edit->text());
+    // Taken whole, never judged by the live check as typing: a refusal
+    // would keep the previous configuration's text in the field.
+    TCheckedEdit field{EditStateOf(edit), m_lastAccepted.value(edit)};
+    if (edit == EditServerPort || edit == EditTimeOut) {
+        PutPortText(field, text);
+    } else if (edit == EditVorlPassword) {
+        PutPasswordText(field, text, CheckMD5->isChecked());
+    } else if (const int key = WepKeyNumber(edit)) {
+        PutWepKeyText(field, text, HexaBox(key)->isChecked());
+    } else {
+        PutAddressText(field, text);
+    }
+    m_lastAccepted.insert(edit, field.LastAccepted);
+    ApplyEditState(edit, field.Edit);
 }
 
 // ---------------------------------------------------------------------------
@@ -121,7 +142,7 @@ void TMainForm::InitFormValues()
 {
     // 1
     EditLogin->clear();
-    EditVorlPassword->clear();
+    PutAcceptedText(EditVorlPassword, QString());
     CheckMD5->setChecked(false);
     // 2
     PutAcceptedText(EditServerIp, QStringLiteral(ORVANDEL_DEFAULT_SERVER_ADDRESS));
@@ -180,7 +201,7 @@ void TMainForm::InitFormValues()
     ComboDefaultKey->setCurrentIndex(0);
     ComboWepKeyLen->setCurrentIndex(0);
     for (int n = 1; n <= 4; ++n)
-        WepKeyEdit(n)->clear();
+        PutAcceptedText(WepKeyEdit(n), QString());
     for (int n = 1; n <= 4; ++n)
         HexaBox(n)->setChecked(false);
     // 9
@@ -208,14 +229,19 @@ bool TMainForm::ConfigToForm(const TXMLConfigType &root)
         return false;
     }
 
+    // The checked edits take the document's texts whole (PutAcceptedText):
+    // a text no user could type is shown flagged and refused on saving,
+    // never replaced by what the field held before.
+
     // 1. The password: unticked first, so that a plain password is not
-    // judged as a digest; a digest is put in unticked, then ticked.
+    // judged as a digest; a digest is put in unticked, then ticked, whose
+    // handler gives the look of a digest.
     EditLogin->setText(d.Login);
     CheckMD5->setChecked(false);
     if (!d.Password.isEmpty()) {
-        EditVorlPassword->setText(d.Password);
+        PutAcceptedText(EditVorlPassword, d.Password);
     } else {
-        EditVorlPassword->setText(d.PasswordMD5);
+        PutAcceptedText(EditVorlPassword, d.PasswordMD5);
         CheckMD5->setChecked(true);
     }
     // 2
@@ -273,11 +299,11 @@ bool TMainForm::ConfigToForm(const TXMLConfigType &root)
     SetListIndex(ComboDefaultKey, d.DefaultKey);
     SetListIndex(ComboWepKeyLen, d.WepKeyLength);
     ComboWepKeyLenChange();
-    // 7: the box first, then the text, which its check then judges
+    // 7: the box first (it sets the key's length), then the text
     for (int n = 1; n <= 4; ++n) {
         const bool hexa = !d.KeyHexa[n - 1].isEmpty();
         HexaBox(n)->setChecked(hexa);
-        WepKeyEdit(n)->setText(hexa ? d.KeyHexa[n - 1] : d.KeyAscii[n - 1]);
+        PutAcceptedText(WepKeyEdit(n), hexa ? d.KeyHexa[n - 1] : d.KeyAscii[n - 1]);
     }
     // 8
     EditWpaPassphrase->setText(d.Passphrase);

@@ -310,10 +310,12 @@ private:
     void CheckHexaWepKeyClick(int number);
     // form_mapping.cpp
     void SetWepControlsEnabled(bool enabled);
-    // Puts a text into one of the seven edits that keep their last accepted
-    // text from this side too (its check has run on it by then).
+    // Puts a text from a configuration into one of the twelve checked edits
+    // whole, without its live check: it becomes the last accepted text and
+    // the look says whether it will pass the field validation.
     void PutAcceptedText(QLineEdit *edit, const QString &text);
     QLineEdit *WepKeyEdit(int number) const;
+    int WepKeyNumber(const QLineEdit *edit) const; // 1..4, 0 for another edit
     QCheckBox *HexaBox(int number) const;
 
     QHash<const QLineEdit *, QString> m_lastAccepted;

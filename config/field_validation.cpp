@@ -20,7 +20,7 @@ bool IsHexDigit(QChar c)
 
 TErrorCode CheckAddress(const QString &text, TErrorCode code)
 {
-    return !text.isEmpty() && !IsValidIp(text) ? code : 0;
+    return !text.isEmpty() && !IsAcceptedAddress(text) ? code : 0;
 }
 } // namespace
 
@@ -70,6 +70,19 @@ bool IsValidIp(const QString &text)
         return false;
     for (const QString &item : items) {
         if (item.isEmpty() || item.size() > 3 || !IsNumeric(item))
+            return false;
+    }
+    return true;
+}
+
+bool IsAcceptedAddress(const QString &text)
+{
+    if (!IsValidIp(text))
+        return false;
+    // IsValidIp has made every part 1 to 3 digits.
+    const QStringList parts = SplitText(text, QLatin1Char('.'));
+    for (const QString &part : parts) {
+        if (part.toInt() > 255 || (part.size() > 1 && part.at(0) == QLatin1Char('0')))
             return false;
     }
     return true;

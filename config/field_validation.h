@@ -29,6 +29,12 @@ QStringList SplitText(const QString &text, QChar separator);
 // while typing.
 bool IsValidIp(const QString &text);
 
+// An address the field validation takes: IsValidIp, and no part that the
+// live address check would never let a user type, that is above 255 or
+// starting with 0 without being 0. A file or the scanner can bring such a
+// text into the window, where it is shown as it is and refused on saving.
+bool IsAcceptedAddress(const QString &text);
+
 // Characters of a WEP key in ASCII form for the given ComboWepKeyLen index:
 // 5 for index 0 ("64 bits"), 13 for any other index, no selection (-1)
 // included. A key in "Hexa" form holds twice as many.
@@ -65,7 +71,8 @@ struct TFieldValues
 // this order: password digest (20215 length, 20216 hexadecimal, only with
 // CheckMD5 ticked and a non-empty text), server port (20217), time-out
 // (20231), server address (20218), then unless CheckDHCP the local address
-// (20219), DNS (20220), gateway (20221), subnet mask (20222), then with
+// (20219), DNS (20220), gateway (20221), subnet mask (20222), each address
+// judged by IsAcceptedAddress, then with
 // CheckWep each non-empty key N: length (20223 + 2(N-1)) and, in "Hexa"
 // form, hexadecimal text (20224 + 2(N-1)). Empty fields always pass.
 // Throws TConversionError as ExceedsPortRange does; nothing is shown.

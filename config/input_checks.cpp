@@ -1,5 +1,6 @@
 #include "input_checks.h"
 
+#include "conversion_error.h"
 #include "field_validation.h"
 
 #include <QStringList>
@@ -249,4 +250,48 @@ void ComboWepKeyLenChange(std::array<TEditState, 4> &keys, int comboWepKeyLenInd
 {
     for (std::size_t n = 0; n < keys.size(); ++n)
         ApplyWepKeyLength(keys[n], comboWepKeyLenIndex, checkHexa[n]);
+}
+
+namespace {
+void TakeWhole(TCheckedEdit &field, const QString &text)
+{
+    field.Edit.Text = text;
+    field.Edit.Cursor = int(text.size());
+    field.LastAccepted = text;
+}
+
+TFieldLook LookFor(bool passes)
+{
+    return passes ? TFieldLook::Normal : TFieldLook::Flagged;
+}
+} // namespace
+
+void PutAddressText(TCheckedEdit &field, const QString &text)
+{
+    TakeWhole(field, text);
+    field.Edit.Look = LookFor(text.isEmpty() || IsAcceptedAddress(text));
+}
+
+void PutPortText(TCheckedEdit &field, const QString &text)
+{
+    TakeWhole(field, text);
+    bool passes = false;
+    try {
+        passes = !ExceedsPortRange(text);
+    } catch (const TConversionError &) {
+        // Saving it will show the conversion error; here it only looks wrong.
+    }
+    field.Edit.Look = LookFor(passes);
+}
+
+void PutPasswordText(TCheckedEdit &password, const QString &text, bool checkMD5)
+{
+    TakeWhole(password, text);
+    CheckMD5Click(password.Edit, checkMD5);
+}
+
+void PutWepKeyText(TCheckedEdit &key, const QString &text, bool checkHexa)
+{
+    TakeWhole(key, text);
+    key.Edit.Look = LookFor(text.isEmpty() || (text.size() == key.Edit.MaxLength && (!checkHexa || IsHex(text))));
 }

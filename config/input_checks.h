@@ -34,6 +34,12 @@
 // EditPortChange may throw TConversionError before it changes anything:
 // catch it in the glue, show Message() and apply nothing.
 //
+// Texts that come whole from a configuration (File Open, Get Config, File
+// New) do not go through these checks: the checks judge a change against
+// the last accepted text, and a refused text would leave the previous
+// configuration's value in the field, to be saved with the new one. The
+// Put...Text functions below take such a text as it is instead.
+//
 // Everything here runs on the main thread only.
 
 #include <QString>
@@ -143,3 +149,19 @@ void ApplyWepKeyLength(TEditState &key, int comboWepKeyLenIndex, bool checkHexa)
 // CheckWepClick ends with the same when WEP gets ticked.
 void ComboWepKeyLenChange(std::array<TEditState, 4> &keys, int comboWepKeyLenIndex,
                           const std::array<bool, 4> &checkHexa);
+
+// A text put into a checked edit whole, from a configuration: it is never
+// refused or changed. It becomes the edit's text (caret at the end) and its
+// last accepted text, and the look says whether the field validation will
+// take it, so that a text no user could have typed shows flagged until it
+// is corrected. The live checks then judge only what the user types.
+//  - addresses: normal when empty or IsAcceptedAddress;
+//  - port and time-out: normal unless above 65535 as ExceedsPortRange has
+//    it (a text that is not a number is flagged too);
+//  - the password: as CheckMD5Click leaves it for checkMD5;
+//  - a WEP key: normal when empty, or exactly MaxLength long and, in "Hexa"
+//    form, hexadecimal. The maximum length is the key's, already set.
+void PutAddressText(TCheckedEdit &field, const QString &text);
+void PutPortText(TCheckedEdit &field, const QString &text);
+void PutPasswordText(TCheckedEdit &password, const QString &text, bool checkMD5);
+void PutWepKeyText(TCheckedEdit &key, const QString &text, bool checkHexa);

@@ -6,8 +6,14 @@
 #include "../common/message_recorder.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+
+#include <memory>
 
 Q_DECLARE_METATYPE(TFieldLook)
 
@@ -204,6 +210,72 @@ private slots:
         QCOMPARE(edit->text(), QStringLiteral("0123456789abcdef0123456789ABCDExyz"));
     }
 
+    // The typing limits hold for text that comes in without a key: the
+    // edit's own context-menu Paste (its paste() slot) and a drop.
+    void pasteAndDropFiltered_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("start"); // all of it selected before a paste
+        QTest::addColumn<QString>("incoming");
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("paste 1234567 into a tolerance") << "EditRepCheckTolerance" << "" << "1234567" << false << "";
+        QTest::newRow("drop 1234567 into a tolerance") << "EditRepCheckTolerance" << "" << "1234567" << true << "";
+        QTest::newRow("paste 12 into a tolerance") << "EditRepCheckTolerance" << "" << "12" << false << "12";
+        QTest::newRow("drop 12 into a tolerance") << "EditRepCheckTolerance" << "" << "12" << true << "12";
+        QTest::newRow("paste a letter into a tolerance") << "EditRepCheckTolerance" << "" << "1a" << false << "";
+        QTest::newRow("drop a letter into a tolerance") << "EditDoubleScanCheckTolerance" << "5" << "a" << true << "5";
+        QTest::newRow("paste over the selection") << "EditRepCheckTolerance" << "9999" << "1234" << false << "1234";
+        QTest::newRow("paste 123456 into the port") << "EditServerPort" << "" << "123456" << false << "";
+        QTest::newRow("paste 13 into a hexa key of 10") << "EditWepKey1" << "" << "0123456789ABC" << false << "";
+        QTest::newRow("drop 13 into a hexa key of 10") << "EditWepKey1" << "" << "0123456789ABC" << true << "";
+        QTest::newRow("paste 5 into a hexa key") << "EditWepKey1" << "" << "01234" << false << "01234";
+        QTest::newRow("paste ending with x into a hexa key") << "EditWepKey1" << "" << "0123x" << false << "";
+    }
+    void pasteAndDropFiltered()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, start);
+        QFETCH(QString, incoming);
+        QFETCH(bool, drop);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.CheckWep->click();
+        form.CheckHexaWepKey1->click();
+        auto *edit = form.findChild<QLineEdit *>(field);
+        edit->setText(start);
+        if (drop) {
+            // A drag comes in, then drops where it was taken.
+            QMimeData data;
+            data.setText(incoming);
+            const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+            QDragEnterEvent enter(QPoint(2, 2), actions, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
+            QFETCH(QString, text);
+            // A refused text is not taken at all: a source that would move
+            // it keeps it.
+            QCOMPARE(enter.isAccepted(), text != start);
+            if (enter.isAccepted()) {
+                QDropEvent event(QPointF(2, 2), actions, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(edit, &event);
+                QVERIFY(event.isAccepted());
+            }
+        } else {
+            QGuiApplication::clipboard()->setText(incoming);
+            edit->selectAll();
+            // The context menu's Paste, which calls the edit's paste() slot.
+            const std::unique_ptr<QMenu> menu(edit->createStandardContextMenu());
+            const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+            QAction *paste = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->text().endsWith(QLatin1Char('\t') + shortcut))
+                    paste = action;
+            QVERIFY(paste && paste->isEnabled());
+            paste->trigger();
+        }
+        QTEST(edit->text(), "text");
+    }
+
     // --- security boxes, key lengths -----------------------------------------------
 
     void securityBoxesExclude_data()
@@ -329,9 +401,17 @@ private slots:
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
         TypeKeys(edit, QStringLiteral("h"));
         QCOMPARE(edit->text(), QStringLiteral("abcdefg"));
-        TypeKeys(edit, QStringLiteral("\b\b"));
+        TypeKeys(edit, QStringLiteral("\b"));
+        QTest::keyClick(edit, Qt::Key_Left); // two separate steps to undo
+        QTest::keyClick(edit, Qt::Key_Right);
+        TypeKeys(edit, QStringLiteral("\b"));
         QCOMPARE(edit->text(), QStringLiteral("abcde"));
         QCOMPARE(FieldLook(edit), TFieldLook::Normal);
+        // Undoing one step brings a longer text back; it still cannot grow.
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("abcdef"));
+        TypeKeys(edit, QStringLiteral("hi"));
+        QCOMPARE(edit->text(), QStringLiteral("abcdef"));
     }
 };
 

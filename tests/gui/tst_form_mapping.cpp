@@ -1,6 +1,7 @@
 // The window's fields as a configuration: defaults (File New), documents
 // into the fields (File Open), fields into documents (File Save), and what
 // each of them leaves alone when it fails.
+#include "field_checks.h"
 #include "form_fixture.h"
 #include "md5.h"
 
@@ -35,6 +36,17 @@ void Type(QLineEdit *edit, const QString &text)
 {
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// Types the text one key at a time, letters beyond ASCII included.
+void TypeKeys(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 // Records each message and the log as it stood when the message was shown.
@@ -291,11 +303,12 @@ private slots:
             << QStringList{v + "Agent_Config=2", v + "Zone_Config=1", "Config_Wifi/Network_Setting/DHCP=1"}
             << QStringList{"CheckConfAgent.checked=false", "CheckConfZone.checked=true", "CheckDHCP.checked=true",
                            "EditLocalIp.enabled=true"};
-        QTest::newRow("address and port the live checks refuse keep the previous text")
+        QTest::newRow("address and port no user could type are shown as they are")
             << QStringList{v + "Server_Address=010.0.0.1", v + "Server_Port=70000",
                            "Config_Wifi/Network_Setting/Gateway=10.0.0.1"}
-            << QStringList{"EditServerIp.text=" ORVANDEL_DEFAULT_SERVER_ADDRESS, "EditServerPort.text=80",
-                           "EditGateway.text=10.0.0.1"};
+            << QStringList{"EditServerIp.text=010.0.0.1", "EditServerIp.FieldLook=1",
+                           "EditServerPort.text=70000", "EditServerPort.FieldLook=1",
+                           "EditGateway.text=10.0.0.1", "EditGateway.FieldLook=0"};
     }
     void openShowsDocument()
     {
@@ -318,10 +331,219 @@ private slots:
             const qsizetype equal = line.indexOf(QLatin1Char('='));
             QCOMPARE(QString(line.left(equal) + '=' + PropertyText(form, line.left(equal))), line);
         }
-        // The refused texts leave the fields' last accepted texts on what
-        // they show.
-        for (QLineEdit *edit : {form.EditServerIp, form.EditServerPort, form.EditTimeOut, form.EditGateway})
-            QCOMPARE(form.LastAcceptedText(edit), edit->text());
+        // What the checked fields show is what their live checks start from.
+        for (QLineEdit *edit : {form.EditServerIp, form.EditServerPort, form.EditTimeOut, form.EditLocalIp,
+                                form.EditSubnetMask, form.EditDNS, form.EditGateway, form.EditVorlPassword,
+                                form.EditWepKey1, form.EditWepKey2, form.EditWepKey3, form.EditWepKey4})
+            QCOMPARE(edit->objectName() + '=' + form.LastAcceptedText(edit), edit->objectName() + '=' + edit->text());
+    }
+
+    // Opening B after A shows B's text as it is, even where no user could
+    // have typed it: never A's value. Saving then refuses it with the
+    // field's own message, and writes nothing; where the field is not
+    // judged, B's text is saved.
+    void openAfterAnotherFile_data()
+    {
+        QTest::addColumn<QStringList>("first");  // path=text in A
+        QTest::addColumn<QStringList>("second"); // path=text in B
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text"); // B's text, shown flagged
+        QTest::addColumn<uint>("code");    // 0: saved, with `element` holding `text`
+        QTest::addColumn<QString>("element");
+        const QString v = QStringLiteral("Config_Vorlenta/");
+        const QString net = QStringLiteral("Config_Wifi/Network_Setting/");
+        const QString wep = QStringLiteral("Config_Wifi/Security/WEP_Menu/");
+        const QString digest = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const auto row = [](const char *name, const QStringList &a, const QStringList &b, const char *field,
+                            const QString &text, uint code, const QString &element = {}) {
+            QTest::newRow(name) << a << b << QString::fromLatin1(field) << text << code << element;
+        };
+        row("server address with a leading zero", {v + "Server_Address=192.168.1.20"}, {v + "Server_Address=010.0.0.1"},
+            "EditServerIp", "010.0.0.1", 20218);
+        row("server address part 300", {v + "Server_Address=192.168.1.20"}, {v + "Server_Address=300.1.1.1"},
+            "EditServerIp", "300.1.1.1", 20218);
+        row("port 70000", {v + "Server_Port=8080"}, {v + "Server_Port=70000"}, "EditServerPort", "70000", 20217);
+        row("time-out 99999", {v + "TimeOut_Config=45"}, {v + "TimeOut_Config=99999"}, "EditTimeOut", "99999", 20231);
+        row("local address", {net + "DHCP=0", net + "Local_IP=10.1.2.3"}, {net + "DHCP=0", net + "Local_IP=10.1.2.03"},
+            "EditLocalIp", "10.1.2.03", 20219);
+        row("DNS", {net + "DHCP=0", net + "DNS_Server=10.1.0.1"}, {net + "DHCP=0", net + "DNS_Server=10.1.0.256"},
+            "EditDNS", "10.1.0.256", 20220);
+        row("gateway", {net + "DHCP=0", net + "Gateway=10.1.0.254"}, {net + "DHCP=0", net + "Gateway=10.1.00.254"},
+            "EditGateway", "10.1.00.254", 20221);
+        row("subnet mask", {net + "DHCP=0", net + "SubNet_Mask=255.255.0.0"},
+            {net + "DHCP=0", net + "SubNet_Mask=255.255.0.00"}, "EditSubnetMask", "255.255.0.00", 20222);
+        row("DHCP: the local address is saved as opened", {net + "DHCP=0", net + "Local_IP=10.1.2.3"},
+            {net + "DHCP=1", net + "Local_IP=010.0.0.1"}, "EditLocalIp", "010.0.0.1", 0, net + "Local_IP");
+        row("hexa key 1 ending with g", {wep + "Wep_Setting=1", wep + "Wep_Key1/Hexa=0123456789"},
+            {wep + "Wep_Setting=1", wep + "Wep_Key1/Hexa=012345678g"}, "EditWepKey1", "012345678g", 20224);
+        row("hexa key 4 of 128 bits ending with z",
+            {wep + "Wep_Setting=1", wep + "Wep_Key_Length=1", wep + "Wep_Key4/Hexa=0123456789abcdef0123456789"},
+            {wep + "Wep_Setting=1", wep + "Wep_Key_Length=1", wep + "Wep_Key4/Hexa=0123456789abcdef012345678z"},
+            "EditWepKey4", "0123456789abcdef012345678z", 20230);
+        row("WEP off: the key is saved as opened", {wep + "Wep_Key2/Hexa=0123456789"},
+            {wep + "Wep_Key2/Hexa=012345678g"}, "EditWepKey2", "012345678g", 0, wep + "Wep_Key2/Hexa");
+        row("digest with a Z", {v + "Password=", v + "Password_MD5=" + digest},
+            {v + "Password=", v + "Password_MD5=" + digest.left(31) + "Z"}, "EditVorlPassword", digest.left(31) + "Z",
+            20216);
+        row("digest of 31", {v + "Password=", v + "Password_MD5=" + digest},
+            {v + "Password=", v + "Password_MD5=" + digest.left(31)}, "EditVorlPassword", digest.left(31), 20215);
+    }
+    void openAfterAnotherFile()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(uint, code);
+        QFETCH(QString, element);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({QStringLiteral("log")});
+        TDialogStub dialog;
+        dialog.Install(form);
+        const QDir dir(fixture.AppDir.path());
+        const QString a = dir.filePath(QStringLiteral("a.xml")), b = dir.filePath(QStringLiteral("b.xml"));
+        QVERIFY(WriteConfig(a, first));
+        QVERIFY(WriteConfig(b, second));
+        auto *edit = form.findChild<QLineEdit *>(field);
+
+        TMessageRecorder messages;
+        dialog.Answer = a;
+        form.FileOpen->trigger();
+        const QString fromA = edit->text();
+        QVERIFY(fromA != text);
+        dialog.Answer = b;
+        form.FileOpen->trigger();
+        QCOMPARE(messages.Messages, QStringList());
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
+        QCOMPARE(form.LastAcceptedText(edit), text);
+
+        dialog.Answer = dir.filePath(QStringLiteral("saved.xml"));
+        form.FileSave->trigger();
+        if (code != 0) {
+            const QString message = TError().ErrorText(code);
+            QCOMPARE(messages.Messages, QStringList{message});
+            QCOMPARE(fixture.LogMessages().constLast(), message);
+            QVERIFY(!QFile::exists(dialog.Answer));
+        } else {
+            QCOMPARE(messages.Messages, QStringList());
+            QCOMPARE(ElementText(dialog.Answer, element), text);
+        }
+        QCOMPARE(edit->text(), text);
+    }
+
+    // After opening, what the user types is judged by the live checks again,
+    // starting from the text opened.
+    void typingAfterOpening()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        TMessageRecorder messages;
+        TDialogStub dialog;
+        dialog.Install(form);
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("b.xml"));
+        const QString wep = QStringLiteral("Config_Wifi/Security/WEP_Menu/");
+        QVERIFY(WriteConfig(dialog.Answer, {QStringLiteral("Config_Vorlenta/Server_Address=010.0.0.1"),
+                                            QStringLiteral("Config_Vorlenta/Server_Port=70000"), wep + "Wep_Setting=1",
+                                            wep + "Wep_Key1/Hexa=012345678g"}));
+        form.FileOpen->trigger();
+
+        QLineEdit *address = form.EditServerIp;
+        address->end(false);
+        QTest::keyClicks(address, QStringLiteral("5"));
+        QCOMPARE(address->text(), QStringLiteral("010.0.0.1"));
+        Type(address, QStringLiteral("10.0.0.1"));
+        QCOMPARE(address->text(), QStringLiteral("10.0.0.1"));
+        QCOMPARE(FieldLook(address), TFieldLook::Normal);
+
+        QLineEdit *port = form.EditServerPort;
+        port->end(false);
+        QTest::keyClick(port, Qt::Key_1); // past 5 digits
+        QCOMPARE(port->text(), QStringLiteral("70000"));
+        QTest::keyClick(port, Qt::Key_Backspace);
+        QCOMPARE(port->text(), QStringLiteral("7000"));
+        QCOMPARE(FieldLook(port), TFieldLook::Normal);
+
+        QLineEdit *key = form.EditWepKey1;
+        key->end(false);
+        QTest::keyClick(key, Qt::Key_Backspace);
+        QTest::keyClicks(key, QStringLiteral("x"));
+        QCOMPARE(key->text(), QStringLiteral("012345678"));
+        QTest::keyClicks(key, QStringLiteral("B"));
+        QCOMPARE(key->text(), QStringLiteral("012345678B"));
+        QCOMPARE(FieldLook(key), TFieldLook::Normal);
+
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("saved.xml"));
+        form.FileSave->trigger();
+        QCOMPARE(messages.Messages, QStringList());
+        QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/Server_Address")),
+                 QStringLiteral("10.0.0.1"));
+        QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/Server_Port")), QStringLiteral("7000"));
+        QCOMPARE(ElementText(dialog.Answer, wep + "Wep_Key1/Hexa"), QStringLiteral("012345678B"));
+    }
+
+    // An editable list counts by the item its text names: typed text that
+    // names none leaves it without selection, saved as -1.
+    void editableListTypedText_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("HTTP 2.0 names no item") << "ComboHttp"
+                                                << "2.0" << -1 << "2.0";
+        QTest::newRow("HTTP 1.0 selects it") << "ComboHttp"
+                                             << "1.0" << 0 << "1.0";
+        QTest::newRow("Ardane Activé") << "ComboArdane"
+                                       << "Activé" << 1 << "Activé";
+        QTest::newRow("case ignored, as the list itself does") << "ComboArdane"
+                                                               << "activé" << 1 << "Activé";
+        QTest::newRow("external check Oui") << "ComboExternCheck"
+                                            << "Oui" << -1 << "Oui";
+        QTest::newRow("counter emptied") << "ComboManualCounter"
+                                         << "" << -1 << "";
+        QTest::newRow("counter completed from Act") << "ComboManualCounter"
+                                                    << "Act" << 1 << "Activé";
+        QTest::newRow("counter Desactivé over Activé") << "ComboManualCounter"
+                                                       << "Desactivé" << 0 << "Desactivé";
+    }
+    void editableListTypedText()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, typed);
+        QFETCH(int, index);
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        TMessageRecorder messages;
+        TDialogStub dialog;
+        dialog.Install(form);
+        dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("listes.xml"));
+        auto *combo = form.findChild<QComboBox *>(list);
+        combo->setCurrentIndex(1); // typed over an item
+        // Focused, as the list's completion only follows a focused edit.
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
+        combo->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), combo, 30000);
+        combo->lineEdit()->selectAll();
+        if (typed.isEmpty())
+            QTest::keyClick(combo, Qt::Key_Delete);
+        else
+            TypeKeys(combo, typed);
+        QCOMPARE(combo->currentIndex(), index);
+        QTEST(combo->currentText(), "shown");
+
+        form.FileSave->trigger();
+        QCOMPARE(messages.Messages, QStringList());
+        const std::pair<const char *, const char *> elements[] = {{"ComboHttp", "Http_Version"},
+                                                                  {"ComboArdane", "Ardane"},
+                                                                  {"ComboExternCheck", "ExternCheck_Config"},
+                                                                  {"ComboManualCounter", "ManualCounter_Config"}};
+        for (const auto &[name, element] : elements)
+            if (list == QLatin1String(name))
+                QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/") + element),
+                         QString::number(index));
     }
 
     // A file that cannot become the fields changes nothing: no field, no

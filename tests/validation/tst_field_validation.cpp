@@ -1,4 +1,5 @@
 #include "appinfo.h"
+#include "config_document.h"
 #include "conversion_error.h"
 #include "error.h"
 #include "field_validation.h"
@@ -37,6 +38,22 @@ TTweak Wep(int keyLen, int key, const QString &text, bool hexa)
 }
 
 const QString Hex32 = QStringLiteral("0123456789abcdefABCDEF0123456789");
+
+// Sets the text of the element at path ("Config_Wifi/Network_Setting/DHCP"),
+// creating the missing elements on the way.
+void SetLeaf(const TXMLConfigType &root, const QString &path, const QString &text)
+{
+    QDomElement element = root.Element();
+    for (const QString &name : path.split(QLatin1Char('/'))) {
+        QDomElement child = element.firstChildElement(name);
+        if (child.isNull())
+            child = element.appendChild(element.ownerDocument().createElement(name)).toElement();
+        element = child;
+    }
+    while (element.hasChildNodes())
+        element.removeChild(element.firstChild());
+    element.appendChild(element.ownerDocument().createTextNode(text));
+}
 } // namespace
 
 class TestFieldValidation : public QObject
@@ -142,6 +159,16 @@ private slots:
         }) << 20215u;
 
         QTest::newRow("server 1.2.3 -> 20218") << set(&TFieldValues::EditServerIp, QStringLiteral("1.2.3")) << 20218u;
+        // Parts the live address check never lets a user type: a file or
+        // the scanner can still bring them.
+        QTest::newRow("server leading zero -> 20218") << set(&TFieldValues::EditServerIp, QStringLiteral("010.0.0.1")) << 20218u;
+        QTest::newRow("server part 300 -> 20218") << set(&TFieldValues::EditServerIp, QStringLiteral("300.1.1.1")) << 20218u;
+        QTest::newRow("server 999.999.999.999 -> 20218")
+            << set(&TFieldValues::EditServerIp, QStringLiteral("999.999.999.999")) << 20218u;
+        QTest::newRow("server 00 part -> 20218") << set(&TFieldValues::EditServerIp, QStringLiteral("1.00.2.3")) << 20218u;
+        QTest::newRow("server 255 and 0 parts") << set(&TFieldValues::EditServerIp, QStringLiteral("255.0.10.255")) << 0u;
+        QTest::newRow("server trailing dot still passes")
+            << set(&TFieldValues::EditServerIp, QStringLiteral("10.0.0.1.")) << 0u;
         QTest::newRow("server empty") << set(&TFieldValues::EditServerIp, QString()) << 0u;
         QTest::newRow("time-out before server") << TTweak([](TFieldValues &v) {
             v.EditTimeOut = QStringLiteral("99999");
@@ -151,6 +178,18 @@ private slots:
         QTest::newRow("dns -> 20220") << set(&TFieldValues::EditDNS, QStringLiteral("1.2")) << 20220u;
         QTest::newRow("gateway -> 20221") << set(&TFieldValues::EditGateway, QStringLiteral("1.2")) << 20221u;
         QTest::newRow("mask -> 20222") << set(&TFieldValues::EditSubnetMask, QStringLiteral("1.2")) << 20222u;
+        QTest::newRow("local leading zero -> 20219") << set(&TFieldValues::EditLocalIp, QStringLiteral("10.0.0.01")) << 20219u;
+        QTest::newRow("dns part 256 -> 20220") << set(&TFieldValues::EditDNS, QStringLiteral("10.0.0.256")) << 20220u;
+        QTest::newRow("gateway leading zero -> 20221") << set(&TFieldValues::EditGateway, QStringLiteral("10.01.0.1")) << 20221u;
+        QTest::newRow("mask part 999 -> 20222") << set(&TFieldValues::EditSubnetMask, QStringLiteral("255.255.999.0")) << 20222u;
+        QTest::newRow("dhcp skips out-of-range parts") << TTweak([](TFieldValues &v) {
+            v.CheckDHCP = true;
+            v.EditLocalIp = v.EditDNS = v.EditGateway = v.EditSubnetMask = QStringLiteral("010.0.0.300");
+        }) << 0u;
+        QTest::newRow("time-out before an out-of-range server") << TTweak([](TFieldValues &v) {
+            v.EditTimeOut = QStringLiteral("70000");
+            v.EditServerIp = QStringLiteral("300.1.1.1");
+        }) << 20231u;
         QTest::newRow("gateway before mask") << TTweak([](TFieldValues &v) {
             v.EditGateway = v.EditSubnetMask = QStringLiteral("x");
         }) << 20221u;
@@ -220,6 +259,50 @@ private slots:
             QCOMPARE(error.Message(), QStringLiteral("'") + text + QStringLiteral("' n'est pas une valeur entière correcte"));
         }
         QVERIFY(recorder.Messages.isEmpty());
+    }
+
+    // A configuration file judged as the window would hold it right after
+    // opening it (orvandel-cli check and load-config): its texts as they are.
+    void documentValues_data()
+    {
+        QTest::addColumn<QStringList>("changes"); // path=text in the default document
+        QTest::addColumn<uint>("code");
+        const QString v = QStringLiteral("Config_Vorlenta/");
+        const QString net = QStringLiteral("Config_Wifi/Network_Setting/");
+        const QString wep = QStringLiteral("Config_Wifi/Security/WEP_Menu/");
+        QTest::newRow("default passes") << QStringList() << 0u;
+        QTest::newRow("server leading zero") << QStringList{v + "Server_Address=010.0.0.1"} << 20218u;
+        QTest::newRow("gateway part 300") << QStringList{net + "DHCP=0", net + "Gateway=10.0.0.300"} << 20221u;
+        QTest::newRow("DHCP: local address not judged")
+            << QStringList{net + "DHCP=1", net + "Local_IP=010.0.0.1"} << 0u;
+        QTest::newRow("port 70000") << QStringList{v + "Server_Port=70000"} << 20217u;
+        QTest::newRow("time-out of six digits") << QStringList{v + "TimeOut_Config=100000"} << 20231u;
+        QTest::newRow("hexa key 1 ends with g")
+            << QStringList{wep + "Wep_Setting=1", wep + "Wep_Key_Length=0", wep + "Wep_Key1/Hexa=012345678g"} << 20224u;
+        QTest::newRow("digest with a Z")
+            << QStringList{v + "Password=", v + "Password_MD5=0123456789abcdef0123456789abcdeZ"} << 20216u;
+    }
+    void documentValues()
+    {
+        QFETCH(QStringList, changes);
+        QFETCH(uint, code);
+        const TXMLConfigType root = NewDefaultConfigDocument();
+        for (const QString &change : changes)
+            SetLeaf(root, change.section(QLatin1Char('='), 0, 0), change.section(QLatin1Char('='), 1));
+        QCOMPARE(uint(ValidateFieldValues(FieldValuesFromDocument(root))), code);
+    }
+
+    // A port that is not a number never becomes a field value.
+    void documentPortNotANumber()
+    {
+        const TXMLConfigType root = NewDefaultConfigDocument();
+        SetLeaf(root, QStringLiteral("Config_Vorlenta/Server_Port"), QStringLiteral("7O000"));
+        try {
+            FieldValuesFromDocument(root);
+            QFAIL("no conversion error");
+        } catch (const TConversionError &error) {
+            QCOMPARE(error.Message(), QStringLiteral("'7O000' n'est pas une valeur entière correcte"));
+        }
     }
 
     // The first faulty field is shown, then logged with the same text;

@@ -75,10 +75,21 @@ struct TTyping
         }
     }
 
-    // Text put in by code (File Open, Get Config): runs the handler as typing does.
+    // Text set from code outside the mapping: runs the handler as typing does.
     void Put(const QString &text)
     {
         PutText(Field.Edit, text, [this] { Changed(); });
+    }
+
+    // Text of a configuration (File Open, Get Config): taken whole.
+    void PutWhole(const QString &text)
+    {
+        switch (Kind) {
+        case Address: PutAddressText(Field, text); break;
+        case Port: PutPortText(Field, text); break;
+        case HexKey64: PutWepKeyText(Field, text, true); break;
+        case Md5: PutPasswordText(Field, text, true); break;
+        }
     }
 
     TKind Kind;
@@ -176,44 +187,57 @@ private slots:
         QCOMPARE(typing.Field.Edit.MaxLength, 15);
     }
 
-    // Texts put in from a document pass the same checks; a refused one
-    // leaves the field at its last accepted text.
+    // Texts of a configuration are taken whole, never mixed with what the
+    // field held: the look tells whether the field validation takes them,
+    // and the live check then judges only what is typed after.
     void textFromDocument_data()
     {
         QTest::addColumn<TTyping::TKind>("kind");
-        QTest::addColumn<QString>("previous");
         QTest::addColumn<QString>("put");
-        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("flagged");
+        QTest::addColumn<QString>("keys");  // typed after
+        QTest::addColumn<QString>("typed"); // the text then
         using T = TTyping;
-        QTest::newRow("address accepted") << T::Address << QStringLiteral("0.0.0.0") << QStringLiteral("192.168.100.254")
-                                          << QStringLiteral("192.168.100.254") << false;
-        QTest::newRow("address with leading zero refused")
-            << T::Address << QStringLiteral("0.0.0.0") << QStringLiteral("010.0.0.1") << QStringLiteral("0.0.0.0") << false;
-        QTest::newRow("address part above 255 refused")
-            << T::Address << QStringLiteral("1.1.1.1") << QStringLiteral("10.0.0.300") << QStringLiteral("1.1.1.1") << false;
-        QTest::newRow("incomplete address kept, flagged")
-            << T::Address << QStringLiteral("0.0.0.0") << QStringLiteral("1.2.3") << QStringLiteral("1.2.3") << true;
-        QTest::newRow("empty address") << T::Address << QStringLiteral("0.0.0.0") << QString() << QString() << false;
-        QTest::newRow("port 70000 refused") << T::Port << QStringLiteral("80") << QStringLiteral("70000")
-                                            << QStringLiteral("80") << false;
-        QTest::newRow("port 8080") << T::Port << QStringLiteral("80") << QStringLiteral("8080") << QStringLiteral("8080") << false;
-        QTest::newRow("hex key longer than its maximum stays whole")
-            << T::HexKey64 << QString() << QStringLiteral("0123456789ABCDEF") << QStringLiteral("0123456789ABCDEF") << true;
-        QTest::newRow("digest short is flagged") << T::Md5 << QString() << QStringLiteral("abc") << QStringLiteral("abc") << true;
+        const auto row = [](const char *name, T::TKind kind, const char *put, bool flagged, const char *keys,
+                            const char *typed) {
+            QTest::newRow(name) << kind << QString::fromUtf8(put) << flagged << QString::fromUtf8(keys)
+                                << QString::fromUtf8(typed);
+        };
+        row("address", T::Address, "192.168.100.254", false, "", "192.168.100.254");
+        row("address with leading zero kept", T::Address, "010.0.0.1", true, "", "010.0.0.1");
+        row("address part above 255 kept", T::Address, "10.0.0.300", true, "", "10.0.0.300");
+        row("incomplete address kept", T::Address, "1.2.3", true, "", "1.2.3");
+        row("empty address", T::Address, "", false, "", "");
+        row("address with a trailing dot passes", T::Address, "1.2.3.4.", false, "", "1.2.3.4.");
+        row("typing on a kept address is judged", T::Address, "010.0.0.1", true, "5", "010.0.0.1");
+        row("a kept address can be typed over", T::Address, "010.0.0.1", true, "^10.0.0.1", "10.0.0.1");
+        row("port 70000 kept", T::Port, "70000", true, "", "70000");
+        row("port 70000 shortened", T::Port, "70000", true, "\b", "7000");
+        row("port not a number kept", T::Port, "12a45", true, "", "12a45");
+        row("port 8080", T::Port, "8080", false, "", "8080");
+        row("hex key longer than its maximum stays whole", T::HexKey64, "0123456789ABCDEF", true, "", "0123456789ABCDEF");
+        row("hex key not hexadecimal kept", T::HexKey64, "012345678g", true, "", "012345678g");
+        row("hex key of 10", T::HexKey64, "012345678a", false, "", "012345678a");
+        row("x typed after a kept key is refused", T::HexKey64, "012g", true, "x", "012g");
+        row("digest short is flagged", T::Md5, "abc", true, "", "abc");
+        row("digest of 32", T::Md5, "0123456789abcdef0123456789ABCDEF", false, "", "0123456789abcdef0123456789ABCDEF");
+        row("no digest is flagged", T::Md5, "", true, "", "");
     }
     void textFromDocument()
     {
         QFETCH(TTyping::TKind, kind);
-        QFETCH(QString, previous);
         QFETCH(QString, put);
-        QFETCH(QString, text);
         QFETCH(bool, flagged);
-        TTyping typing(kind, previous, -1);
-        typing.Put(put);
-        QCOMPARE(typing.Field.Edit.Text, text);
-        QCOMPARE(typing.Field.LastAccepted, text);
+        QFETCH(QString, keys);
+        TTyping typing(kind, kind == TTyping::Address ? QStringLiteral("1.1.1.1") : QStringLiteral("12"), -1);
+        typing.PutWhole(put);
+        QCOMPARE(typing.Field.Edit.Text, put);
+        QCOMPARE(typing.Field.Edit.Cursor, int(put.size()));
+        QCOMPARE(typing.Field.LastAccepted, put);
         QCOMPARE(typing.Field.Edit.Look == TFieldLook::Flagged, flagged);
+        typing.Run(keys);
+        QTEST(typing.Field.Edit.Text, "typed");
+        QTEST(typing.Field.LastAccepted, "typed");
     }
 
     // A pasted port that is not a number is a conversion error; the field

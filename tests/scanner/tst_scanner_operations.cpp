@@ -5,7 +5,7 @@
 #include "file_commands.h"
 #include "port_search.h"
 #include "scanner_info.h"
-#include "test_support.h"
+#include "link_test_support.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 
 #include "file_commands.h"
 #include "image_format.h"
-#include "test_support.h"
+#include "link_test_support.h"
 
 #include <QtTest>
 

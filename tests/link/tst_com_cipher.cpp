@@ -2,7 +2,7 @@
 // cradle's speed negotiation, reception with its inter-byte time-out, and
 // the connect handshake.
 
-#include "test_support.h"
+#include "link_test_support.h"
 
 #include <QtTest>
 

@@ -6,7 +6,6 @@
 #include "com_cipher.h"
 #include "config_document.h"
 #include "connect_scan.h"
-#include "conversion_error.h"
 #include "error.h"
 #include "field_validation.h"
 #include "file_commands.h"
@@ -167,11 +166,12 @@ int RunGetConfig(const QStringList &arguments)
         return Report(TransferErrorCode(session.Driver, ErrorCodes::GetConfig));
 
     const TImageReadResult result = ReadConfigImage(image, session.Values);
-    // The reader has shown and logged what was wrong; a document read from a
-    // faulty image is mostly defaults and is not written out as the
-    // scanner's configuration.
-    if (!result.Root || result.Status != TImageReadStatus::Ok)
+    // A document read from a faulty image is mostly defaults and is not
+    // written out as the scanner's configuration.
+    if (result.Status != TImageReadStatus::Ok) {
+        ReportFailure(result.Result);
         return CliExit::Failed;
+    }
     DropUnsavableAsciiKeys(*result.Root);
     QString error;
     if (!SaveConfigDocument(*result.Root, parsed.Files.at(0), &error)) {
@@ -202,18 +202,14 @@ int RunLoadConfig(const QStringList &arguments)
     if (const int status = session.Start(parsed, lines); status != CliExit::Ok)
         return status;
 
-    try {
-        // Shows and logs the faulty field, as the window does.
-        if (!ValidateFields(FieldValuesFromDocument(*root)))
-            return CliExit::Failed;
-    } catch (const TConversionError &conversion) {
-        ShowMessage(conversion.Message());
+    // Shows and logs the faulty field, as the window does.
+    if (const TResult validation = ValidateDocument(*root); !validation.Ok()) {
+        ReportFailure(validation);
         return CliExit::Failed;
     }
     const TImageWriteResult image = WriteConfigImage(*root, session.Values);
     if (!image.Ok()) {
-        ShowMessage(image.ErrorText);
-        WriteLog(image.ErrorText);
+        ReportFailure(image.Result);
         return CliExit::Failed;
     }
 

@@ -4,9 +4,8 @@
 #include "cli.h"
 
 #include "config_document.h"
-#include "conversion_error.h"
 #include "field_validation.h"
-#include "message_box.h"
+#include "result.h"
 
 namespace {
 int RunCheck(const QStringList &arguments)
@@ -21,14 +20,11 @@ int RunCheck(const QStringList &arguments)
         CliError(errorText);
         return CliExit::BadUsage;
     }
-    try {
-        // ValidateFields shows the faulty field's message (standard error
-        // here) and logs it, as the window does before saving.
-        return ValidateFields(FieldValuesFromDocument(*root)) ? CliExit::Ok : CliExit::Failed;
-    } catch (const TConversionError &error) {
-        ShowMessage(error.Message());
-        return CliExit::Failed;
-    }
+    // The faulty field's message on standard error, logged as the window
+    // does before saving; a text that is no number is shown only.
+    const TResult result = ValidateDocument(*root);
+    ReportFailure(result);
+    return result.Ok() ? CliExit::Ok : CliExit::Failed;
 }
 
 const TCliRegistrar registrar({"check", "check CONFIG.xml", &RunCheck});

@@ -9,8 +9,8 @@
 #include "image_format.h"
 #include "image_reader.h"
 #include "image_writer.h"
-#include "log.h"
 #include "message_box.h"
+#include "result.h"
 #include "scanner_values.h"
 
 namespace {
@@ -102,8 +102,7 @@ int Encode(const QStringList &arguments)
     scanner.DeviceFlag = parsed.Wifi;
     const TImageWriteResult result = WriteConfigImage(*root, scanner);
     if (!result.Ok()) {
-        ShowMessage(result.ErrorText);
-        WriteLog(result.ErrorText);
+        ReportFailure(result.Result);
         return CliExit::Failed;
     }
 
@@ -135,19 +134,19 @@ int Decode(const QStringList &arguments)
     }
     if (image.isEmpty()) {
         // What Get Config says when the scanner's answer holds nothing.
-        const QString text = TError().ErrorText(ErrorCodes::GetConfig);
-        ShowMessage(text);
-        WriteLog(text);
+        ReportFailure(TResult::Failure(ErrorCodes::GetConfig));
         return CliExit::BadUsage;
     }
 
     TScannerValues scanner;
     scanner.AppVersion = ParseAppVersion(parsed.AppVersion);
     const TImageReadResult result = ReadConfigImage(image, scanner);
-    // The reader has shown why. What it read from a faulty image is mostly
-    // defaults: it must not take the place of an existing configuration.
-    if (!result.Root || result.Status != TImageReadStatus::Ok)
+    // What the reader made of a faulty image is mostly defaults: it must not
+    // take the place of an existing configuration.
+    if (result.Status != TImageReadStatus::Ok) {
+        ReportFailure(result.Result);
         return CliExit::Failed;
+    }
 
     DropUnsavableAsciiKeys(*result.Root);
     if (!SaveConfigDocument(*result.Root, parsed.Files.at(1), &error)) {

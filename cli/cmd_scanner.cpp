@@ -1,22 +1,17 @@
 // Scanner commands of orvandel-cli: the port search and the scanner
-// actions of the window, run against a real scanner or the simulator.
+// actions of the window, run against a real scanner or the simulator. The
+// actions are the window's own (TScannerSession); a command parses its
+// words, runs them and prints what came back.
 
 #include "cli.h"
 
 #include "com_cipher.h"
 #include "config_document.h"
-#include "connect_scan.h"
-#include "conversion_error.h"
 #include "error.h"
-#include "field_validation.h"
-#include "file_commands.h"
-#include "image_format.h"
-#include "image_reader.h"
-#include "image_writer.h"
-#include "log.h"
 #include "message_box.h"
 #include "port_search.h"
-#include "scanner_info.h"
+#include "result.h"
+#include "scanner_session.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -29,12 +24,11 @@ void PrintLine(const QString &text)
     std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
 }
 
-// A failed step: the window's message box text, and the same text logged.
-int Report(TErrorCode code)
+// A failed action: the window's message box text on standard error, its
+// log lines in the log.
+int Failed(const TResult &result)
 {
-    const QString text = TError().ErrorText(code);
-    ShowMessage(text);
-    WriteLog(text);
+    ReportFailure(result);
     return CliExit::Failed;
 }
 
@@ -62,62 +56,57 @@ bool ParseArguments(const QStringList &arguments, int files, TScannerArguments &
     return !parsed.Port.isEmpty() && parsed.Files.size() == files;
 }
 
-// One link to the scanner for the life of a command: connected with the
-// window's retries, ended with command 4 and the port closed on every way
-// out.
-class TScannerSession
+TScannerSessionHooks CliHooks()
+{
+    TScannerSessionHooks hooks;
+    hooks.Connect.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    hooks.Connect.Sleep = [] { QThread::msleep(1); };
+    hooks.Connect.Prompt = [](bool on) {
+        if (on)
+            std::fputs(" Connecter la douchette en configuration facile...\n", stderr);
+    };
+    return hooks;
+}
+
+// One link to the scanner for the life of a command, on a driver with the
+// window's start-up values; ended with command 4 and the port closed on
+// every way out.
+class TCliScanner
 {
 public:
-    TScannerSession()
-        : Driver(CreateSystemSerialPort, SystemTickCount, [] { QCoreApplication::processEvents(); })
+    TCliScanner()
+        : Driver(CreateSystemSerialPort, SystemTickCount, [] { QCoreApplication::processEvents(); }),
+          Session(Driver, Values, CliHooks())
     {
-        // The window's start-up values.
         Driver.SetDataBits(1);
         Driver.SetParity(0);
         Driver.SetSpeed(4);
     }
-    ~TScannerSession()
-    {
-        if (Driver.Opened())
-            EndLink(Driver);
-        Driver.Close();
-    }
+    ~TCliScanner() { Session.EndLink(); }
+    TCliScanner(const TCliScanner &) = delete;
+    TCliScanner &operator=(const TCliScanner &) = delete;
 
-    bool Connect(const TScannerArguments &arguments)
-    {
-        TConnectScanHooks hooks;
-        hooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
-        hooks.Sleep = [] { QThread::msleep(1); };
-        hooks.Prompt = [](bool on) {
-            if (on)
-                std::fputs(" Connecter la douchette en configuration facile...\n", stderr);
-        };
-        if (!ConnectScan(Driver, {arguments.Port}, 0, false, arguments.Cradle, hooks)) {
-            Driver.Close();
-            WriteLog(QStringLiteral("La douchette n'a pas pu se connecter"));
-            if (Driver.LastError() != 0)
-                ShowMessage(TError().ErrorText(Driver.LastError()));
-            CliError(QStringLiteral("La douchette n'a pas pu se connecter"));
-            return false;
-        }
-        WriteLog(QStringLiteral("Douchette connectée sur port ") + Driver.PortName());
-        return true;
-    }
-
-    // Connects, then reads "Info" for the scanner values, as the window does
-    // right after connecting. CliExit::Ok, or the exit status of the failure
-    // (already reported).
+    // Connects on the given port, then reads "Info" for the scanner values,
+    // as the window does right after connecting. CliExit::Ok, or the exit
+    // status of the failure (already printed).
     int Start(const TScannerArguments &arguments, QStringList &lines)
     {
-        if (!Connect(arguments))
+        const TResult connected = Session.Connect({{arguments.Port}, 0, false, arguments.Cradle});
+        if (!connected.Ok()) {
+            // The window shows nothing here; a command says why.
+            if (connected.Code() != 0)
+                ShowMessage(TError().ErrorText(connected.Code()));
+            CliError(connected.Text());
             return CliExit::Failed;
-        if (!GetScannerInfos(Driver, lines, Values, nullptr))
-            return Report(TransferErrorCode(Driver, ErrorCodes::GetConfig));
+        }
+        if (const TResult infos = Session.GetInfos(lines); !infos.Ok())
+            return Failed(infos);
         return CliExit::Ok;
     }
 
     TComCipher80XX Driver;
     TScannerValues Values;
+    TScannerSession Session;
 };
 
 int RunPorts(const QStringList &arguments)
@@ -139,9 +128,9 @@ int RunInfos(const QStringList &arguments)
         CliError(QStringLiteral("usage : infos --port PORT [--cradle]"));
         return CliExit::BadUsage;
     }
-    TScannerSession session;
+    TCliScanner scanner;
     QStringList lines;
-    if (const int status = session.Start(parsed, lines); status != CliExit::Ok)
+    if (const int status = scanner.Start(parsed, lines); status != CliExit::Ok)
         return status;
     for (const QString &line : lines)
         PrintLine(line);
@@ -155,26 +144,17 @@ int RunGetConfig(const QStringList &arguments)
         CliError(QStringLiteral("usage : get-config --port PORT [--cradle] OUT.xml"));
         return CliExit::BadUsage;
     }
-    TScannerSession session;
+    TCliScanner scanner;
     QStringList lines;
-    if (const int status = session.Start(parsed, lines); status != CliExit::Ok)
+    if (const int status = scanner.Start(parsed, lines); status != CliExit::Ok)
         return status;
 
-    WriteLog(QStringLiteral("Get Config..."));
-    QByteArray image;
-    GetFile(QLatin1String(FileName::Config), image, Command::GetConfig, nullptr, session.Driver, kImageMaxSize);
-    if (image.isEmpty())
-        return Report(TransferErrorCode(session.Driver, ErrorCodes::GetConfig));
-
-    const TImageReadResult result = ReadConfigImage(image, session.Values);
-    // The reader has shown and logged what was wrong; a document read from a
-    // faulty image is mostly defaults and is not written out as the
-    // scanner's configuration.
-    if (!result.Root || result.Status != TImageReadStatus::Ok)
-        return CliExit::Failed;
-    DropUnsavableAsciiKeys(*result.Root);
+    std::optional<TXMLConfigType> document;
+    if (const TResult result = scanner.Session.GetConfig(document); !result.Ok())
+        return Failed(result);
+    DropUnsavableAsciiKeys(*document);
     QString error;
-    if (!SaveConfigDocument(*result.Root, parsed.Files.at(0), &error)) {
+    if (!SaveConfigDocument(*document, parsed.Files.at(0), &error)) {
         ShowMessage(error);
         return CliExit::Failed;
     }
@@ -197,29 +177,12 @@ int RunLoadConfig(const QStringList &arguments)
         return CliExit::BadUsage;
     }
 
-    TScannerSession session;
+    TCliScanner scanner;
     QStringList lines;
-    if (const int status = session.Start(parsed, lines); status != CliExit::Ok)
+    if (const int status = scanner.Start(parsed, lines); status != CliExit::Ok)
         return status;
-
-    try {
-        // Shows and logs the faulty field, as the window does.
-        if (!ValidateFields(FieldValuesFromDocument(*root)))
-            return CliExit::Failed;
-    } catch (const TConversionError &conversion) {
-        ShowMessage(conversion.Message());
-        return CliExit::Failed;
-    }
-    const TImageWriteResult image = WriteConfigImage(*root, session.Values);
-    if (!image.Ok()) {
-        ShowMessage(image.ErrorText);
-        WriteLog(image.ErrorText);
-        return CliExit::Failed;
-    }
-
-    WriteLog(QStringLiteral("Load Config..."));
-    if (!PutFile(QLatin1String(FileName::Config), image.Image, Command::LoadConfig, nullptr, session.Driver))
-        return Report(TransferErrorCode(session.Driver, ErrorCodes::LoadConfig));
+    if (const TResult result = scanner.Session.LoadConfig(*root); !result.Ok())
+        return Failed(result);
     return CliExit::Ok;
 }
 

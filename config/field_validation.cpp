@@ -3,8 +3,6 @@
 #include "config_document.h"
 #include "conversion_error.h"
 #include "document_fields.h"
-#include "log.h"
-#include "message_box.h"
 
 namespace {
 bool IsDigit(QChar c)
@@ -158,15 +156,14 @@ TErrorCode ValidateFieldValues(const TFieldValues &values)
     return 0;
 }
 
-bool ValidateFields(const TFieldValues &values)
+TResult ValidateFields(const TFieldValues &values)
 {
-    const TErrorCode code = ValidateFieldValues(values);
-    if (code == 0)
-        return true;
-    const QString text = TError().ErrorText(code);
-    ShowMessage(text);
-    WriteLog(text);
-    return false;
+    try {
+        const TErrorCode code = ValidateFieldValues(values);
+        return code == 0 ? TResult::Success() : TResult::Failure(code);
+    } catch (const TConversionError &error) {
+        return TResult::Failure(error.Message()).Unlogged();
+    }
 }
 
 TFieldValues FieldValuesFromDocument(const TXMLConfigType &root)
@@ -190,4 +187,13 @@ TFieldValues FieldValuesFromDocument(const TXMLConfigType &root)
     }
     values.CheckWep = d.WepSetting == 1;
     return values;
+}
+
+TResult ValidateDocument(const TXMLConfigType &root)
+{
+    try {
+        return ValidateFields(FieldValuesFromDocument(root));
+    } catch (const TConversionError &error) {
+        return TResult::Failure(error.Message()).Unlogged();
+    }
 }

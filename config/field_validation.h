@@ -5,6 +5,7 @@
 // `orvandel-cli check` fills one from a configuration file.
 
 #include "error.h"
+#include "result.h"
 
 #include <QString>
 #include <QStringList>
@@ -78,10 +79,11 @@ struct TFieldValues
 // Throws TConversionError as ExceedsPortRange does; nothing is shown.
 TErrorCode ValidateFieldValues(const TFieldValues &values);
 
-// ValidateFieldValues, then on a faulty field shows TError().ErrorText(code)
-// through ShowMessage and writes the same text to the log; false then.
-// A TConversionError is not caught: it reaches the caller's error display.
-bool ValidateFields(const TFieldValues &values);
+// ValidateFieldValues as a result: the first faulty field's code, to be
+// shown and then logged with the same text; a text that should be a number
+// and is not (TConversionError) as its message, shown and not logged, as
+// the window's error display does. Shows nothing itself.
+TResult ValidateFields(const TFieldValues &values);
 
 // The values ValidateFields would see right after ConfigToForm copied the
 // document into the fields, judged as the document holds them (not filtered
@@ -97,3 +99,8 @@ bool ValidateFields(const TFieldValues &values);
 // The document is read by ReadDocumentFields, as File Open reads it, so the
 // first integer element that is not a number throws its TConversionError.
 TFieldValues FieldValuesFromDocument(const TXMLConfigType &root);
+
+// ValidateFields over FieldValuesFromDocument: a configuration file judged
+// as the window would hold it right after opening it. An integer element
+// that is not a number fails with its conversion message (not logged).
+TResult ValidateDocument(const TXMLConfigType &root);

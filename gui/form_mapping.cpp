@@ -9,6 +9,7 @@
 #include "log.h"
 #include "md5.h"
 #include "message_box.h"
+#include "result.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -365,7 +366,9 @@ TFieldValues TMainForm::FormFieldValues() const
 
 bool TMainForm::ValidateFields() const
 {
-    return ::ValidateFields(FormFieldValues());
+    const TResult result = ::ValidateFields(FormFieldValues());
+    ReportFailure(result);
+    return result.Ok();
 }
 
 std::optional<TXMLConfigType> TMainForm::FormToConfig()

@@ -172,8 +172,8 @@ public:
     std::optional<TXMLConfigType> FormToConfig();
     // What the field validation looks at, read from the controls.
     TFieldValues FormFieldValues() const;
-    // The field validation over the current fields (shows and logs the
-    // first faulty field). May throw TConversionError (a pasted port).
+    // The field validation over the current fields: shows and logs the
+    // first faulty field, shows a port or time-out that is no number.
     bool ValidateFields() const;
     // The last text the live check of one of the twelve checked edits
     // accepted (empty for any other edit).

@@ -2,9 +2,7 @@
 
 #include "error.h"
 #include "image_format.h"
-#include "log.h"
 #include "md5.h"
-#include "message_box.h"
 
 namespace {
 
@@ -254,13 +252,6 @@ TParseEnd ParseFormat2(const QByteArray &image, qsizetype dataSize, const TXMLCo
     return TParseEnd::Done;
 }
 
-void Report(TErrorCode code)
-{
-    const QString text = TError().ErrorText(code);
-    ShowMessage(text);
-    WriteLog(text);
-}
-
 } // namespace
 
 TImageReadResult ReadConfigImage(const QByteArray &image, const TScannerValues &scanner)
@@ -279,7 +270,7 @@ TImageReadResult ReadConfigImage(const QByteArray &image, const TScannerValues &
     }
     if (!trailerOk) {
         result.Status = TImageReadStatus::BadMd5;
-        Report(ErrorCodes::BadMd5);
+        result.Result = TResult::Failure(ErrorCodes::BadMd5);
         return result;
     }
 
@@ -292,17 +283,19 @@ TImageReadResult ReadConfigImage(const QByteArray &image, const TScannerValues &
         }
         if (end == TParseEnd::BadVersion) {
             result.Status = TImageReadStatus::UnsupportedVersion;
-            Report(ErrorCodes::ConfigVersion);
-            WriteLog(QStringLiteral("Taille de la config reçue : %1 octets").arg(size));
+            result.Result = TResult::Failure(ErrorCodes::ConfigVersion)
+                                .ThenLog(QStringLiteral("Taille de la config reçue : %1 octets").arg(size));
         }
     } catch (const TUndecidable &) {
         result.Status = TImageReadStatus::Undecidable;
         result.Root.reset();
         // Tag 8 means "tickets of the day" from 5.3 on and "Veltrane mode"
         // before: guessing would put the value into the wrong setting.
-        ShowMessage(QStringLiteral("Config non lue : la version de l'application de la douchette est inconnue, "
-                                   "impossible de savoir si la config porte le réglage « Billets du jour » "
-                                   "ou le mode Veltrane"));
+        result.Result =
+            TResult::Failure(QStringLiteral("Config non lue : la version de l'application de la douchette est inconnue, "
+                                            "impossible de savoir si la config porte le réglage « Billets du jour » "
+                                            "ou le mode Veltrane"))
+                .Unlogged();
     }
     return result;
 }

@@ -317,17 +317,17 @@ TImageWriteResult WriteConfigImage(const TXMLConfigType &root, const TScannerVal
     try {
         data = WriteRecords(root, TScannerFacts(scanner));
     } catch (const TWriteFailure &failure) {
-        result.ErrorText = failure.Text;
+        result.Result = TResult::Failure(failure.Text);
         return result;
     } catch (const TConversionError &error) {
-        result.ErrorText = error.Message();
+        result.Result = TResult::Failure(error.Message());
         return result;
     }
     if (data.size() > kImageDataMax) {
-        result.ErrorText = kRefused
-                           + QStringLiteral("elle occupe %1 octets et la douchette en accepte %2 au plus")
-                                 .arg(data.size())
-                                 .arg(kImageDataMax);
+        result.Result = TResult::Failure(kRefused
+                                         + QStringLiteral("elle occupe %1 octets et la douchette en accepte %2 au plus")
+                                               .arg(data.size())
+                                               .arg(kImageDataMax));
         return result;
     }
     result.Image = data + Md5Hex(data).toLatin1();

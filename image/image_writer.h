@@ -10,8 +10,9 @@
 // version "7.x" never needs its build number.
 //
 // The writer never shows anything: on failure it returns no image and a
-// French sentence that the caller shows (message box in the window, stderr
-// in the command-line program) before sending nothing. It fails when
+// failure without a code carrying a French sentence, which the caller shows
+// and logs (message box in the window, stderr in the command-line program)
+// before sending nothing. It fails when
 //   - a version number a condition needs is missing or not a decimal
 //     number, or the kernel code is not one when the kernel test is needed;
 //   - an integer element's text is not an integer (TConversionError's text);
@@ -28,16 +29,16 @@
 // child accessors create when missing).
 
 #include "config_document.h"
+#include "result.h"
 #include "scanner_values.h"
 
 #include <QByteArray>
-#include <QString>
 
 struct TImageWriteResult
 {
-    QByteArray Image;  // data part + trailer; empty on failure
-    QString ErrorText; // French, for the user; empty on success
-    bool Ok() const { return ErrorText.isEmpty(); }
+    QByteArray Image; // data part + trailer; empty on failure
+    TResult Result;
+    bool Ok() const { return Result.Ok(); }
 };
 
 TImageWriteResult WriteConfigImage(const TXMLConfigType &root, const TScannerValues &scanner);

@@ -84,9 +84,11 @@ QStringList ParseInfoText(const QString &text, TScannerValues &values)
 }
 
 bool GetScannerInfos(TComCipher80XX &driver, QStringList &lines, TScannerValues &values,
-                     const TProgressCallback &progress)
+                     const TProgressCallback &progress, const std::function<void()> &started)
 {
     WriteLog(QStringLiteral("Get Infos Config..."));
+    if (started)
+        started();
     QByteArray block;
     GetFile(QLatin1String(FileName::Info), block, Command::GetInfos, progress, driver, kMaxInfoSize);
     lines.clear();

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TComCipher80XX;
 
@@ -21,7 +22,8 @@ QString InfoLabel(const QString &key);
 // parts) is shown but leaves the value it would set unchanged.
 QStringList ParseInfoText(const QString &text, TScannerValues &values);
 
-// Gets "Info" (command 21) and parses it. False when nothing came; the
-// caller reports error 20210. Logs "Get Infos Config..." and the text.
+// Logs "Get Infos Config...", runs started (the window opens its progress
+// box there), gets "Info" (command 21), logs "Infos Config : " and the text
+// and parses it. False when nothing came; the caller reports error 20210.
 bool GetScannerInfos(TComCipher80XX &driver, QStringList &lines, TScannerValues &values,
-                     const TProgressCallback &progress);
+                     const TProgressCallback &progress, const std::function<void()> &started = {});

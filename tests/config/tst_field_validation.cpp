@@ -5,7 +5,9 @@
 #include "field_validation.h"
 #include "log.h"
 #include "message_recorder.h"
+#include "result.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,29 @@ void SetLeaf(const TXMLConfigType &root, const QString &path, const QString &tex
         element.removeChild(element.firstChild());
     element.appendChild(element.ownerDocument().createTextNode(text));
 }
+// Records each message with the log file's content at the moment it was
+// shown.
+class TLogAtMessage final : public TMessageBox
+{
+public:
+    explicit TLogAtMessage(const QString &logPath) : m_logPath(logPath), m_previous(&CurrentMessageBox())
+    {
+        SetMessageBox(this);
+    }
+    ~TLogAtMessage() override { SetMessageBox(m_previous); }
+    void Show(const QString &text) override
+    {
+        Messages.append(text);
+        QFile log(m_logPath);
+        LogAtShow.append(log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray());
+    }
+    QStringList Messages;
+    QList<QByteArray> LogAtShow;
+
+private:
+    QString m_logPath;
+    TMessageBox *m_previous;
+};
 } // namespace
 
 class TestFieldValidation : public QObject
@@ -251,14 +276,13 @@ private slots:
         QFETCH(QString, text);
         TFieldValues values = Defaults();
         (port ? values.EditServerPort : values.EditTimeOut) = text;
-        TMessageRecorder recorder;
-        try {
-            ValidateFields(values);
-            QFAIL("no conversion error");
-        } catch (const TConversionError &error) {
-            QCOMPARE(error.Message(), QStringLiteral("'") + text + QStringLiteral("' n'est pas une valeur entière correcte"));
-        }
-        QVERIFY(recorder.Messages.isEmpty());
+        // Shown as the window's error display shows it, without a code and
+        // without a log line.
+        const TResult result = ValidateFields(values);
+        QVERIFY(!result.Ok());
+        QCOMPARE(result.Code(), 0u);
+        QCOMPARE(result.Text(), QStringLiteral("'") + text + QStringLiteral("' n'est pas une valeur entière correcte"));
+        QCOMPARE(result.LogLines(), QStringList());
     }
 
     // A configuration file judged as the window would hold it right after
@@ -289,10 +313,14 @@ private slots:
         const TXMLConfigType root = NewDefaultConfigDocument();
         for (const QString &change : changes)
             SetLeaf(root, change.section(QLatin1Char('='), 0, 0), change.section(QLatin1Char('='), 1));
-        QCOMPARE(uint(ValidateFieldValues(FieldValuesFromDocument(root))), code);
+        const TResult result = ValidateDocument(root);
+        QCOMPARE(result.Ok(), code == 0);
+        QCOMPARE(uint(result.Code()), code);
+        QCOMPARE(result.LogLines(), code == 0 ? QStringList() : QStringList{TError().ErrorText(code)});
     }
 
-    // A port that is not a number never becomes a field value.
+    // A port that is not a number never becomes a field value: the file
+    // is refused with the conversion message, shown and not logged.
     void documentPortNotANumber()
     {
         const TXMLConfigType root = NewDefaultConfigDocument();
@@ -303,29 +331,42 @@ private slots:
         } catch (const TConversionError &error) {
             QCOMPARE(error.Message(), QStringLiteral("'7O000' n'est pas une valeur entière correcte"));
         }
+        const TResult result = ValidateDocument(root);
+        QVERIFY(!result.Ok());
+        QCOMPARE(result.Code(), 0u);
+        QCOMPARE(result.Text(), QStringLiteral("'7O000' n'est pas une valeur entière correcte"));
+        QCOMPARE(result.LogLines(), QStringList());
     }
 
-    // The first faulty field is shown, then logged with the same text;
-    // a passing form shows and logs nothing.
-    void validateFieldsShowsThenLogs()
+    // Validation itself shows and logs nothing; reported, the first faulty
+    // field is shown, then logged with the same text, and a passing form
+    // shows and logs nothing.
+    void reportShowsThenLogs()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         SetAppDir(dir.path() + QLatin1Char('/'));
         LogMode = true;
+        const QString logPath = LogFilePath(QDateTime::currentDateTime());
         TMessageRecorder recorder;
 
         TFieldValues values = Defaults();
-        QVERIFY(ValidateFields(values));
+        ReportFailure(ValidateFields(values));
         QVERIFY(recorder.Messages.isEmpty());
-        QVERIFY(!QFile::exists(LogFilePath(QDateTime::currentDateTime())));
 
         values.EditGateway = QStringLiteral("10.0.0");
         values.EditSubnetMask = QStringLiteral("255");
-        QVERIFY(!ValidateFields(values));
+        const TResult result = ValidateFields(values);
+        QCOMPARE(result.Code(), 20221u);
+        QVERIFY(recorder.Messages.isEmpty());
+        QVERIFY(!QFile::exists(logPath));
+
+        TLogAtMessage shown(logPath);
+        ReportFailure(result);
         LogMode = false;
-        QCOMPARE(recorder.Messages, QStringList{QStringLiteral("L'IP de la passerelle est incorrecte")});
-        QFile log(LogFilePath(QDateTime::currentDateTime()));
+        QCOMPARE(shown.Messages, QStringList{QStringLiteral("L'IP de la passerelle est incorrecte")});
+        QCOMPARE(shown.LogAtShow, QList<QByteArray>{QByteArray()});
+        QFile log(logPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray content = log.readAll();
         QVERIFY2(content.endsWith(" - L'IP de la passerelle est incorrecte\r\n"), content.constData());

@@ -5,6 +5,7 @@
 #include "image_writer.h"
 #include "log.h"
 #include "message_recorder.h"
+#include "result.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -93,7 +94,10 @@ private slots:
         TMessageRecorder messages;
         const TImageReadResult result = ReadConfigImage(image, m_scanner);
         QCOMPARE(result.Status, TImageReadStatus::BadMd5);
-        QCOMPARE(messages.Messages, QStringList{kBadMd5});
+        QCOMPARE(messages.Messages, QStringList());
+        QCOMPARE(result.Result.Code(), 20213u);
+        QCOMPARE(result.Result.Text(), kBadMd5);
+        QCOMPARE(result.Result.LogLines(), QStringList{kBadMd5});
         QVERIFY(result.Root);
         QCOMPARE(SnapshotOf(*result.Root), Expected(QString()));
     }
@@ -148,6 +152,7 @@ private slots:
         const TImageReadResult result = ReadConfigImage(Sealed(data), Scanner(version));
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(result.Status, TImageReadStatus::Ok);
+        QVERIFY(result.Result.Ok());
         QVERIFY(result.Root);
         QCOMPARE(SnapshotOf(*result.Root), Expected(changes));
     }
@@ -173,7 +178,9 @@ private slots:
         QCOMPARE(result.Root->Config_Vorlenta().Login(), QStringLiteral("ab") + Md5Hex(data).left(tail));
     }
 
-    // Error 20212 is shown, then logged with one more line giving the size.
+    // Error 20212, logged with one more line giving the size. The reader
+    // itself shows and logs nothing; reported, the log gets both lines in
+    // that order.
     void unsupportedVersion_data()
     {
         QTest::addColumn<QByteArray>("data");
@@ -191,21 +198,28 @@ private slots:
         QVERIFY(dir.isValid());
         SetAppDir(dir.path() + QLatin1Char('/'));
         LogMode = true;
+        const QString logPath = LogFilePath(QDateTime::currentDateTime());
         TMessageRecorder messages;
         const QByteArray image = Sealed(data);
         const TImageReadResult result = ReadConfigImage(image, m_scanner);
-        LogMode = false;
-
         QCOMPARE(result.Status, TImageReadStatus::UnsupportedVersion);
-        QCOMPARE(messages.Messages, QStringList{kBadVersion});
+        QCOMPARE(messages.Messages, QStringList());
+        QVERIFY(!QFile::exists(logPath));
         QVERIFY(result.Root);
         QCOMPARE(SnapshotOf(*result.Root), Expected(changes));
-        QFile log(LogFilePath(QDateTime::currentDateTime()));
+        QCOMPARE(result.Result.Code(), 20212u);
+        QCOMPARE(result.Result.Text(), kBadVersion);
+
+        ReportFailure(result.Result);
+        LogMode = false;
+        QCOMPARE(messages.Messages, QStringList{kBadVersion});
+        QFile log(logPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).endsWith(QStringLiteral(" - Version de config non support\u00e9e")));
-        QVERIFY2(lines.at(1).contains(QStringLiteral("%1 octets").arg(image.size())), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).endsWith(QStringLiteral(" - Taille de la config re\u00e7ue : %1 octets").arg(image.size())),
+                 qPrintable(lines.at(1)));
     }
 
     // Tag 8 cannot be decided without a usable version: no document.
@@ -224,8 +238,12 @@ private slots:
         const TImageReadResult result = ReadConfigImage(Sealed(Hex("00 31 00 04 61 00 08 01")), Scanner(version));
         QCOMPARE(result.Status, TImageReadStatus::Undecidable);
         QVERIFY(!result.Root);
-        QCOMPARE(messages.Messages.size(), 1);
-        QVERIFY(messages.Messages.at(0).contains(QStringLiteral("version")));
+        QCOMPARE(messages.Messages, QStringList());
+        // A French message without a code, shown and not logged.
+        QVERIFY(!result.Result.Ok());
+        QCOMPARE(result.Result.Code(), 0u);
+        QVERIFY(result.Result.Text().contains(QStringLiteral("version")));
+        QCOMPARE(result.Result.LogLines(), QStringList());
         // Without tag 8 the same version is no obstacle.
         QCOMPARE(ReadConfigImage(Sealed(Hex("00 31 00 04 61 00")), Scanner(version)).Status, TImageReadStatus::Ok);
     }
@@ -321,7 +339,7 @@ private slots:
             }
 
             const TImageWriteResult written = WriteConfigImage(root, scanner);
-            QVERIFY2(written.Ok(), qPrintable(written.ErrorText));
+            QVERIFY2(written.Ok(), qPrintable(written.Result.Text()));
             QCOMPARE(written.Image.at(1), format2 ? '2' : '1');
             TMessageRecorder messages;
             const TImageReadResult read = ReadConfigImage(written.Image, scanner);

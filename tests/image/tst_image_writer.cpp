@@ -111,7 +111,7 @@ private slots:
         QFETCH(QByteArray, expected);
         QFETCH(bool, whole);
         const TImageWriteResult result = WriteConfigImage(DocumentFrom(xml), Scanner(version, QStringLiteral("83"), wifi));
-        QVERIFY2(result.Ok(), qPrintable(result.ErrorText));
+        QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
         const QByteArray data = DataPart(result.Image);
         if (whole)
             QCOMPARE(data.toHex(' '), expected.toHex(' '));
@@ -161,7 +161,7 @@ private slots:
         QFETCH(QString, tags);
         QFETCH(int, tag8);
         const TImageWriteResult result = WriteConfigImage(FullDocument(), Scanner(version, kernel, wifi));
-        QVERIFY2(result.Ok(), qPrintable(result.ErrorText));
+        QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
         const QByteArray data = DataPart(result.Image);
         const bool format2 = version.startsWith(QLatin1String("6.3"));
         QCOMPARE(data.left(3), QByteArray(format2 ? "\0" "2" : "\0" "1", 2) + QByteArray(1, '\0'));
@@ -191,7 +191,7 @@ private slots:
         root.Config_Vorlenta().SetPassword(password);
         root.Config_Vorlenta().SetPassword_MD5(digestField);
         const TImageWriteResult result = WriteConfigImage(root, Scanner(QStringLiteral("5.1.0")));
-        QVERIFY2(result.Ok(), qPrintable(result.ErrorText));
+        QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
         QCOMPARE(ValueOf(DataPart(result.Image), 5), expected);
     }
 
@@ -203,7 +203,7 @@ private slots:
         wep.Wep_Key2().SetAscii(QStringLiteral("ignored"));
         wep.Wep_Key2().SetHexa(QStringLiteral("A1b2C3d4E5"));
         const TImageWriteResult result = WriteConfigImage(root, Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true));
-        QVERIFY2(result.Ok(), qPrintable(result.ErrorText));
+        QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
         const QByteArray data = DataPart(result.Image);
         QCOMPARE(ValueOf(data, 25), QByteArray("abcde"));
         QCOMPARE(ValueOf(data, 26), QByteArray("\xa1\xb2\xc3\xd4\xe5"));
@@ -219,7 +219,7 @@ private slots:
         root.Config_Wifi().Security().WEP_Menu().Wep_Key4().SetHexa(QStringLiteral("0011002200"));
         const TScannerValues scanner = Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true);
         const TImageWriteResult result = WriteConfigImage(root, scanner);
-        QVERIFY2(result.Ok(), qPrintable(result.ErrorText));
+        QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
         QVERIFY(DataPart(result.Image).contains(QByteArray("\x1c\x06\x00\x00\x11\x00\x22\x00\x00", 9)));
         const TImageReadResult back = ReadConfigImage(result.Image, scanner);
         QCOMPARE(back.Status, TImageReadStatus::Ok);
@@ -294,13 +294,16 @@ private slots:
         QFETCH(QString, error);
         const TImageWriteResult result = WriteConfigImage(DocumentFrom(xml), Scanner(version, kernel, wifi));
         if (error.isEmpty()) {
-            QVERIFY2(result.Ok(), qPrintable(result.ErrorText));
+            QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
             QVERIFY(result.Image.size() <= kImageMaxSize);
             QCOMPARE(result.Image.right(kImageTrailerSize), Md5Hex(DataPart(result.Image)).toLatin1() + QByteArray(1, '\0'));
         } else {
             QVERIFY(!result.Ok());
             QVERIFY(result.Image.isEmpty());
-            QVERIFY2(result.ErrorText.contains(error), qPrintable(result.ErrorText));
+            QVERIFY2(result.Result.Text().contains(error), qPrintable(result.Result.Text()));
+            // No code: the sentence is the whole message, logged as shown.
+            QCOMPARE(result.Result.Code(), 0u);
+            QCOMPARE(result.Result.LogLines(), QStringList{result.Result.Text()});
         }
     }
 

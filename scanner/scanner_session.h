@@ -1,0 +1,103 @@
+#pragma once
+// The scanner actions without widgets, one copy for the window and for
+// orvandel-cli: connect with the window's retries, the information block,
+// Get Config into a configuration document, Load Config from a validated
+// document, end of the link. Each action writes the log lines the window
+// writes for it and returns its failure as a TResult; nothing here shows
+// anything: the caller passes a failure to ReportFailure (message box in
+// the window, standard error in orvandel-cli).
+//
+// The session works on a driver and scanner values that outlive it: the
+// window keeps both for the whole run, orvandel-cli makes them per command.
+
+#include "block_protocol.h"
+#include "com_cipher.h"
+#include "config_document.h"
+#include "connect_scan.h"
+#include "field_validation.h"
+#include "result.h"
+#include "scanner_values.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// What the connect tries: the listed ports, the selected entry (without
+// Auto), every entry in turn (Auto), and the cradle's speed negotiation.
+struct TPortChoice
+{
+    QStringList Ports;
+    int Selected = 0;
+    bool Auto = false;
+    bool Cradle = false;
+};
+
+struct TScannerSessionHooks
+{
+    // Clock, pending messages, the 1 ms pause, the window closing, the
+    // blinking prompt and the Auto entry being tried.
+    TConnectScanHooks Connect;
+    // After a successful connect, before "Douchette connectée sur port ..."
+    // is logged: the window records the port and Auto in its settings here.
+    std::function<void()> Connected;
+    // A transfer is about to start: the window opens its progress box with
+    // this title ("Get Config", "Load Config", "Get Scan Infos"). The action
+    // returns with the box still open, so that the caller shows a failure
+    // and closes the box in the order it wants (Load Config's failure in
+    // front of the box, the others after it closed).
+    std::function<void(const QString &title)> TransferStarts;
+    // (position, maximum) for every transfer.
+    TProgressCallback Progress;
+};
+
+class TScannerSession
+{
+public:
+    TScannerSession(TComCipher80XX &driver, TScannerValues &values, TScannerSessionHooks hooks = {});
+
+    // ConnectScan, then on success "Douchette connectée sur port <name>" is
+    // logged. On failure the port is closed and "La douchette n'a pas pu se
+    // connecter" is logged; the result carries that sentence and the
+    // driver's last error code (0 when it has none), with nothing more to
+    // log: the window shows nothing, orvandel-cli prints the code's text.
+    TResult Connect(const TPortChoice &choice);
+
+    // The information block ("Get Infos Config...", "Infos Config : ...")
+    // as "Scan Infos" lines; the scanner values take what it tells. Error
+    // 20210 when nothing came.
+    TResult GetInfos(QStringList &lines);
+
+    // The scanner's "TempCfg" read into a configuration document ("Get
+    // Config..."). Error 20210 when nothing came; the image reader's result
+    // when the image is faulty. The document is there only when the image
+    // read cleanly, so a corrupted transfer never replaces a configuration.
+    TResult GetConfig(std::optional<TXMLConfigType> &document);
+
+    // Validates the fields the document was built from, encodes the
+    // document for the scanner's application and sends it ("Load
+    // Config..."). The validation's failure or the writer's sentence come
+    // back before anything is sent or logged; error 20211 when the scanner
+    // did not acknowledge the image.
+    TResult LoadConfig(const TFieldValues &fields, const TXMLConfigType &root);
+    // The same for a configuration file: its fields judged as the window
+    // would hold them after opening it (ValidateDocument).
+    TResult LoadConfig(const TXMLConfigType &root);
+
+    // Command 4 and the port closed, when the port is open. Nothing logged
+    // (the window's shutdown).
+    void EndLink();
+    // EndLink, then "Douchette déconnectée" logged (the window's disconnect).
+    void Disconnect();
+
+private:
+    // The transfer's own code, or 20205 when the scanner speaks another
+    // protocol version (no frame can pass then).
+    TResult TransferFailure(TErrorCode transferCode) const;
+    TResult Send(const TXMLConfigType &root);
+    void TransferStarts(const QString &title) const;
+
+    TComCipher80XX &m_driver;
+    TScannerValues &m_values;
+    TScannerSessionHooks m_hooks;
+};

@@ -152,7 +152,7 @@ private slots:
         hooks.SearchValidePortCom = [&](TMainForm &f) {
             steps << QStringLiteral("ports");
             f.ComboComPort->addItem(QStringLiteral("COM3"));
-            // Step 14 comes after the port search and resets these.
+            // Start-up resets these after the port search.
             f.CheckAutoConnect->setChecked(true);
             f.ScanGetInfos->setEnabled(true);
             f.LabelMessage->setText(QStringLiteral("reste"));

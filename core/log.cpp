@@ -14,6 +14,11 @@ QMutex g_logLock;
 
 const char *const kMonths[12] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
                                  "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
+
+bool Writes(TLogWhen when)
+{
+    return when == TLogWhen::Always || LogMode;
+}
 } // namespace
 
 QString LogFilePath(const QDateTime &moment)
@@ -24,17 +29,17 @@ QString LogFilePath(const QDateTime &moment)
            + QString::fromUtf8(kMonths[date.month() - 1]) + QStringLiteral(".log");
 }
 
-void WriteLog(const QString &message)
+void WriteLog(const QString &message, TLogWhen when)
 {
-    if (!LogMode)
+    if (!Writes(when))
         return;
     // One reading of the clock gives both the file and the line.
-    WriteLogAt(QDateTime::currentDateTime(), message);
+    WriteLogAt(QDateTime::currentDateTime(), message, when);
 }
 
-void WriteLogAt(const QDateTime &now, const QString &message)
+void WriteLogAt(const QDateTime &now, const QString &message, TLogWhen when)
 {
-    if (!LogMode)
+    if (!Writes(when))
         return;
 
     QMutexLocker lock(&g_logLock);

@@ -1,7 +1,7 @@
 #include "about_box.h"
 
 #include "appinfo.h"
-#include "main_window.h"
+#include "window_style.h"
 
 #include <QCoreApplication>
 #include <QDate>

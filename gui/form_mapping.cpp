@@ -1,21 +1,18 @@
-// The window's fields as one scanner configuration: the choice lists, the
+// The form's fields as one scanner configuration: the choice lists, the
 // default values, the copies between the fields and a configuration
-// document, File New/Open/Save and the Wi-Fi security boxes.
+// document, and the Wi-Fi security boxes.
 
+#include "checked_edits.h"
+#include "config_form.h"
+#include "conversion_error.h"
 #include "document_fields.h"
-#include "field_checks.h"
-#include "main_window.h"
 
-#include "log.h"
 #include "md5.h"
 #include "message_box.h"
 #include "result.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -40,58 +37,12 @@ qint32 NumberOf(const QLineEdit *edit, qint32 empty)
         throw TConversionError(text);
     return value;
 }
-
-// The file dialogs list XML files and add ".xml" to a name typed without it.
-void PrepareXmlDialog(QFileDialog &dialog)
-{
-    dialog.setDefaultSuffix(QStringLiteral("xml"));
-    dialog.setNameFilter(QStringLiteral("Fichiers XML (*.xml)"));
-}
 } // namespace
-
-QLineEdit *TMainForm::WepKeyEdit(int number) const
-{
-    QLineEdit *const keys[] = {EditWepKey1, EditWepKey2, EditWepKey3, EditWepKey4};
-    return keys[number - 1];
-}
-
-int TMainForm::WepKeyNumber(const QLineEdit *edit) const
-{
-    for (int n = 1; n <= 4; ++n) {
-        if (WepKeyEdit(n) == edit)
-            return n;
-    }
-    return 0;
-}
-
-QCheckBox *TMainForm::HexaBox(int number) const
-{
-    QCheckBox *const boxes[] = {CheckHexaWepKey1, CheckHexaWepKey2, CheckHexaWepKey3, CheckHexaWepKey4};
-    return boxes[number - 1];
-}
-
-void TMainForm::PutAcceptedText(QLineEdit *edit, const QString &text)
-{
-    // Taken whole, never judged by the live check as typing: a refusal
-    // would keep the previous configuration's text in the field.
-    TCheckedEdit field{EditStateOf(edit), m_lastAccepted.value(edit)};
-    if (edit == EditServerPort || edit == EditTimeOut) {
-        PutPortText(field, text);
-    } else if (edit == EditVorlPassword) {
-        PutPasswordText(field, text, CheckMD5->isChecked());
-    } else if (const int key = WepKeyNumber(edit)) {
-        PutWepKeyText(field, text, HexaBox(key)->isChecked());
-    } else {
-        PutAddressText(field, text);
-    }
-    m_lastAccepted.insert(edit, field.LastAccepted);
-    ApplyEditState(edit, field.Edit);
-}
 
 // ---------------------------------------------------------------------------
 // Choice lists and default values
 
-void TMainForm::FillChoiceLists()
+void TConfigForm::FillChoiceLists()
 {
     const QString off = QStringLiteral("Desactivé");
     const QString on = QStringLiteral("Activé");
@@ -139,15 +90,15 @@ void TMainForm::FillChoiceLists()
     }
 }
 
-void TMainForm::InitFormValues()
+void TConfigForm::InitFormValues()
 {
     // 1
     EditLogin->clear();
-    PutAcceptedText(EditVorlPassword, QString());
+    m_checks->PutAcceptedText(EditVorlPassword, QString());
     CheckMD5->setChecked(false);
     // 2
-    PutAcceptedText(EditServerIp, QStringLiteral(ORVANDEL_DEFAULT_SERVER_ADDRESS));
-    PutAcceptedText(EditServerPort, QStringLiteral("80"));
+    m_checks->PutAcceptedText(EditServerIp, QStringLiteral(ORVANDEL_DEFAULT_SERVER_ADDRESS));
+    m_checks->PutAcceptedText(EditServerPort, QStringLiteral("80"));
     // 3
     EditAgent->clear();
     CheckConfAgent->setChecked(false);
@@ -156,7 +107,7 @@ void TMainForm::InitFormValues()
     EditPreprod->clear();
     ComboArdane->setCurrentIndex(0);
     // 4
-    PutAcceptedText(EditTimeOut, QStringLiteral("30"));
+    m_checks->PutAcceptedText(EditTimeOut, QStringLiteral("30"));
     // 5
     ComboDecomp->setCurrentIndex(0);
     ComboVeltrane->setCurrentIndex(0);
@@ -186,7 +137,7 @@ void TMainForm::InitFormValues()
     CheckDHCP->setChecked(false);
     for (QLineEdit *edit : {EditLocalIp, EditSubnetMask, EditDNS, EditGateway}) {
         edit->setEnabled(true);
-        PutAcceptedText(edit, QStringLiteral("0.0.0.0"));
+        m_checks->PutAcceptedText(edit, QStringLiteral("0.0.0.0"));
     }
     // 7
     EditLocalName->clear();
@@ -202,7 +153,7 @@ void TMainForm::InitFormValues()
     ComboDefaultKey->setCurrentIndex(0);
     ComboWepKeyLen->setCurrentIndex(0);
     for (int n = 1; n <= 4; ++n)
-        PutAcceptedText(WepKeyEdit(n), QString());
+        m_checks->PutAcceptedText(WepKeyEdit(n), QString());
     for (int n = 1; n <= 4; ++n)
         HexaBox(n)->setChecked(false);
     // 9
@@ -220,7 +171,7 @@ void TMainForm::InitFormValues()
 // ---------------------------------------------------------------------------
 // Document <-> fields
 
-bool TMainForm::ConfigToForm(const TXMLConfigType &root)
+bool TConfigForm::ConfigToForm(const TXMLConfigType &root)
 {
     TDocumentFields d;
     try {
@@ -240,21 +191,21 @@ bool TMainForm::ConfigToForm(const TXMLConfigType &root)
     EditLogin->setText(d.Login);
     CheckMD5->setChecked(false);
     if (!d.Password.isEmpty()) {
-        PutAcceptedText(EditVorlPassword, d.Password);
+        m_checks->PutAcceptedText(EditVorlPassword, d.Password);
     } else {
-        PutAcceptedText(EditVorlPassword, d.PasswordMD5);
+        m_checks->PutAcceptedText(EditVorlPassword, d.PasswordMD5);
         CheckMD5->setChecked(true);
     }
     // 2
-    PutAcceptedText(EditServerIp, d.ServerAddress);
-    PutAcceptedText(EditServerPort, QString::number(d.ServerPort));
+    m_checks->PutAcceptedText(EditServerIp, d.ServerAddress);
+    m_checks->PutAcceptedText(EditServerPort, QString::number(d.ServerPort));
     EditAgent->setText(d.Agent);
     CheckConfAgent->setChecked(d.AgentConfig == 1);
     SetListIndex(ComboHttp, d.HttpVersion);
     EditHost->setText(d.ServerHost);
     SetListIndex(ComboArdane, d.Ardane);
     EditPreprod->setText(d.ServerPreprod);
-    PutAcceptedText(EditTimeOut, QString::number(d.TimeOut));
+    m_checks->PutAcceptedText(EditTimeOut, QString::number(d.TimeOut));
     // 3
     SetListIndex(ComboDecomp, d.Decomp);
     SetListIndex(ComboVeltrane, d.Veltrane);
@@ -284,10 +235,10 @@ bool TMainForm::ConfigToForm(const TXMLConfigType &root)
     CheckDHCP->setChecked(d.DHCP == 1);
     for (QLineEdit *edit : {EditLocalIp, EditSubnetMask, EditDNS, EditGateway})
         edit->setEnabled(true);
-    PutAcceptedText(EditLocalIp, d.LocalIp);
-    PutAcceptedText(EditSubnetMask, d.SubnetMask);
-    PutAcceptedText(EditDNS, d.DNS);
-    PutAcceptedText(EditGateway, d.Gateway);
+    m_checks->PutAcceptedText(EditLocalIp, d.LocalIp);
+    m_checks->PutAcceptedText(EditSubnetMask, d.SubnetMask);
+    m_checks->PutAcceptedText(EditDNS, d.DNS);
+    m_checks->PutAcceptedText(EditGateway, d.Gateway);
     // 5
     EditLocalName->setText(d.LocalName);
     EditSSID->setText(d.SSID);
@@ -304,7 +255,7 @@ bool TMainForm::ConfigToForm(const TXMLConfigType &root)
     for (int n = 1; n <= 4; ++n) {
         const bool hexa = !d.KeyHexa[n - 1].isEmpty();
         HexaBox(n)->setChecked(hexa);
-        PutAcceptedText(WepKeyEdit(n), hexa ? d.KeyHexa[n - 1] : d.KeyAscii[n - 1]);
+        m_checks->PutAcceptedText(WepKeyEdit(n), hexa ? d.KeyHexa[n - 1] : d.KeyAscii[n - 1]);
     }
     // 8
     EditWpaPassphrase->setText(d.Passphrase);
@@ -342,7 +293,7 @@ bool TMainForm::ConfigToForm(const TXMLConfigType &root)
     return true;
 }
 
-TFieldValues TMainForm::FormFieldValues() const
+TFieldValues TConfigForm::FormFieldValues() const
 {
     TFieldValues values;
     values.CheckMD5 = CheckMD5->isChecked();
@@ -364,14 +315,14 @@ TFieldValues TMainForm::FormFieldValues() const
     return values;
 }
 
-bool TMainForm::ValidateFields() const
+bool TConfigForm::ValidateFields() const
 {
     const TResult result = ::ValidateFields(FormFieldValues());
     ReportFailure(result);
     return result.Ok();
 }
 
-std::optional<TXMLConfigType> TMainForm::FormToConfig()
+std::optional<TXMLConfigType> TConfigForm::FormToConfig()
 {
     try {
         if (!ValidateFields())
@@ -470,56 +421,10 @@ std::optional<TXMLConfigType> TMainForm::FormToConfig()
 }
 
 // ---------------------------------------------------------------------------
-// File actions
-
-void TMainForm::FileNewExecute()
-{
-    LblFileName->setText(QStringLiteral("New File"));
-    InitFormValues();
-    WriteLog(QStringLiteral("New File"));
-}
-
-void TMainForm::FileOpenExecute()
-{
-    PrepareXmlDialog(*OpenDialog);
-    const QString fileName = RunFileDialog(*OpenDialog);
-    if (fileName.isEmpty())
-        return;
-    QString error;
-    const std::optional<TXMLConfigType> root = LoadConfigDocument(fileName, &error);
-    if (!root) {
-        ShowMessage(error);
-        return;
-    }
-    if (!ConfigToForm(*root))
-        return;
-    LblFileName->setText(QDir::toNativeSeparators(fileName));
-    WriteLog(QStringLiteral("Open File : ") + LblFileName->text());
-}
-
-void TMainForm::FileSaveExecute()
-{
-    PrepareXmlDialog(*SaveDialog);
-    const QString fileName = RunFileDialog(*SaveDialog);
-    if (fileName.isEmpty())
-        return;
-    const std::optional<TXMLConfigType> root = FormToConfig();
-    if (!root)
-        return;
-    QString error;
-    if (!SaveConfigDocument(*root, fileName, &error)) {
-        ShowMessage(error);
-        return;
-    }
-    LblFileName->setText(QDir::toNativeSeparators(fileName));
-    WriteLog(QStringLiteral("Save File : ") + LblFileName->text());
-}
-
-// ---------------------------------------------------------------------------
 // Security boxes, key length and key form. Unticking a box from code runs
 // its own handler (toggled), as the exclusions below rely on.
 
-void TMainForm::SetWepControlsEnabled(bool enabled)
+void TConfigForm::SetWepControlsEnabled(bool enabled)
 {
     ComboDefaultKey->setEnabled(enabled);
     ComboWepKeyLen->setEnabled(enabled);
@@ -529,12 +434,12 @@ void TMainForm::SetWepControlsEnabled(bool enabled)
     }
 }
 
-void TMainForm::CheckDHCPClick()
+void TConfigForm::CheckDHCPClick()
 {
     // DHCP leaves the four address edits as they are: enabled and editable.
 }
 
-void TMainForm::CheckWepClick()
+void TConfigForm::CheckWepClick()
 {
     if (!CheckWep->isChecked()) {
         SetWepControlsEnabled(false);
@@ -550,7 +455,7 @@ void TMainForm::CheckWepClick()
     ComboWepKeyLenChange();
 }
 
-void TMainForm::CheckWpaClick()
+void TConfigForm::CheckWpaClick()
 {
     if (!CheckWpa->isChecked()) {
         EditWpaPassphrase->setEnabled(false);
@@ -565,7 +470,7 @@ void TMainForm::CheckWpaClick()
     EditEapPassword->setEnabled(false);
 }
 
-void TMainForm::CheckWpa2Click()
+void TConfigForm::CheckWpa2Click()
 {
     if (!CheckWpa2->isChecked()) {
         EditWpaPassphrase->setEnabled(false);
@@ -580,7 +485,7 @@ void TMainForm::CheckWpa2Click()
     EditEapPassword->setEnabled(false);
 }
 
-void TMainForm::CheckEapClick()
+void TConfigForm::CheckEapClick()
 {
     if (!CheckEap->isChecked()) {
         EditEapId->setEnabled(false);
@@ -596,27 +501,17 @@ void TMainForm::CheckEapClick()
     EditEapPassword->setEnabled(true);
 }
 
-void TMainForm::ComboWepKeyLenChange()
+void TConfigForm::ComboWepKeyLenChange()
 {
-    std::array<TEditState, 4> keys;
-    std::array<bool, 4> hexa {};
-    for (int n = 1; n <= 4; ++n) {
-        keys[n - 1] = EditStateOf(WepKeyEdit(n));
-        hexa[n - 1] = HexaBox(n)->isChecked();
-    }
-    ::ComboWepKeyLenChange(keys, ComboWepKeyLen->currentIndex(), hexa);
-    for (int n = 1; n <= 4; ++n)
-        ApplyEditState(WepKeyEdit(n), keys[n - 1]);
+    m_checks->ApplyWepKeyLengths();
 }
 
-void TMainForm::CheckHexaWepKeyClick(int number)
+void TConfigForm::CheckHexaWepKeyClick(int number)
 {
-    TEditState key = EditStateOf(WepKeyEdit(number));
-    ApplyWepKeyLength(key, ComboWepKeyLen->currentIndex(), HexaBox(number)->isChecked());
-    ApplyEditState(WepKeyEdit(number), key);
+    m_checks->ApplyWepKeyLength(number);
 }
 
-void TMainForm::CheckHexaWepKey1Click() { CheckHexaWepKeyClick(1); }
-void TMainForm::CheckHexaWepKey2Click() { CheckHexaWepKeyClick(2); }
-void TMainForm::CheckHexaWepKey3Click() { CheckHexaWepKeyClick(3); }
-void TMainForm::CheckHexaWepKey4Click() { CheckHexaWepKeyClick(4); }
+void TConfigForm::CheckHexaWepKey1Click() { CheckHexaWepKeyClick(1); }
+void TConfigForm::CheckHexaWepKey2Click() { CheckHexaWepKeyClick(2); }
+void TConfigForm::CheckHexaWepKey3Click() { CheckHexaWepKeyClick(3); }
+void TConfigForm::CheckHexaWepKey4Click() { CheckHexaWepKeyClick(4); }

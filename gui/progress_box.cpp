@@ -1,6 +1,6 @@
 #include "progress_box.h"
 
-#include "main_window.h"
+#include "window_style.h"
 
 #include <QCloseEvent>
 #include <QLabel>

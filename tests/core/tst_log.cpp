@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 QDateTime Local(int year, int month, int day, int hour, int minute, int second)
@@ -55,6 +57,37 @@ private slots:
         LogMode = false;
         WriteLog(QStringLiteral("rien"));
         QVERIFY(!QFileInfo::exists(AppDir() + QStringLiteral("Log")));
+    }
+
+    // The start and closing lines are written with logging off, without
+    // switching it on: lines that wait for the mode, from another thread
+    // meanwhile, stay out.
+    void alwaysLinesLeaveTheModeAlone()
+    {
+        LogMode = false;
+        const QDateTime moment = Local(2015, 3, 3, 9, 5, 7);
+        std::atomic<bool> stop{false};
+        QThread *other = QThread::create([&] {
+            while (!stop)
+                WriteLogAt(moment, QStringLiteral("optionnelle"));
+        });
+        other->start();
+        constexpr int kLines = 1000;
+        for (int i = 0; i < kLines; ++i)
+            WriteLogAt(moment, QStringLiteral("toujours"), TLogWhen::Always);
+        stop = true;
+        QVERIFY(other->wait(QDeadlineTimer(120000)));
+        delete other;
+        QVERIFY(!LogMode);
+        QCOMPARE(ReadAll(LogFilePath(moment)), QByteArray("03/03/2015 09:05:07 - toujours\r\n").repeated(kLines));
+
+        // With the clock, likewise.
+        const QDateTime before = QDateTime::currentDateTime();
+        WriteLog(QStringLiteral("maintenant"), TLogWhen::Always);
+        const QDateTime after = QDateTime::currentDateTime();
+        const QByteArray text = ReadAll(LogFilePath(before)) + ReadAll(LogFilePath(after));
+        QVERIFY(text.endsWith(" - maintenant\r\n"));
+        QVERIFY(!LogMode);
     }
 
     void fileNames_data()

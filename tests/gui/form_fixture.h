@@ -60,7 +60,7 @@ struct TDialogStub
 
     void Install(TMainForm &form)
     {
-        form.RunFileDialog = [this](QFileDialog &dialog) {
+        form.Files().RunFileDialog = [this](QFileDialog &dialog) {
             ++Runs;
             Suffix = dialog.defaultSuffix();
             Filters = dialog.nameFilters();

@@ -3,8 +3,12 @@
 // cleared before and after, and the log lines it wrote.
 
 #include "appinfo.h"
+#include "checked_edits.h"
 #include "codepage.h"
+#include "config_form.h"
+#include "file_actions.h"
 #include "main_window.h"
+#include "window_style.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -60,6 +64,17 @@ struct TFormFixture
     QTemporaryDir AppDir;
     TMemoryStore Store;
     std::unique_ptr<TMainForm> Form;
+
+    ~TFormFixture()
+    {
+        // The closing line goes to this folder even when a window started
+        // since has pointed AppDir elsewhere (a window kept for a whole
+        // test case).
+        if (Form) {
+            SetAppDir(AppDir.path());
+            Form.reset();
+        }
+    }
 
     TMainForm &Start(const QStringList &arguments = {}, TMainFormHooks hooks = {}, QString executable = {})
     {

@@ -1,6 +1,6 @@
 // The live checks and the security boxes on the real widgets: keys typed
 // into the edits, boxes clicked, the looks and typing limits they leave.
-#include "field_checks.h"
+#include "checked_edits.h"
 #include "gui_fixture.h"
 
 #include "../common/message_recorder.h"
@@ -83,14 +83,15 @@ private slots:
         QFETCH(QString, keys);
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        for (QLineEdit *edit : {form.EditServerIp, form.EditGateway}) {
+        TConfigForm &fields = form.Form();
+        for (QLineEdit *edit : {fields.EditServerIp, fields.EditGateway}) {
             edit->setText(start);
             QCOMPARE(edit->text(), start);
             TypeKeys(edit, keys);
             QTEST(edit->text(), "text");
             QTEST(edit->cursorPosition(), "caret");
             QTEST(FieldLook(edit), "look");
-            QTEST(form.LastAcceptedText(edit), "text");
+            QTEST(fields.CheckedEdits().LastAcceptedText(edit), "text");
             QFETCH(TFieldLook, look);
             QVERIFY(look == TFieldLook::Flagged ? ShowsFlaggedColours(edit) : ShowsNormalColours(edit));
         }
@@ -100,7 +101,7 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        QLineEdit *edit = form.EditDNS;
+        QLineEdit *edit = form.Form().EditDNS;
         edit->clear();
         TypeKeys(edit, QStringLiteral("1"));
         QCOMPARE(TypingMaxLength(edit), 15);
@@ -133,7 +134,7 @@ private slots:
         TypeKeys(edit, keys);
         QTEST(edit->text(), "text");
         QTEST(edit->cursorPosition(), "caret");
-        QTEST(form.LastAcceptedText(edit), "text");
+        QTEST(form.Form().CheckedEdits().LastAcceptedText(edit), "text");
         QCOMPARE(FieldLook(edit), TFieldLook::Normal);
     }
 
@@ -143,10 +144,11 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
         TMessageRecorder messages;
-        form.EditTimeOut->setText(QStringLiteral("12a45"));
+        fields.EditTimeOut->setText(QStringLiteral("12a45"));
         QCOMPARE(messages.Messages, QStringList{QStringLiteral("'12a45' n'est pas une valeur entière correcte")});
-        QCOMPARE(form.LastAcceptedText(form.EditTimeOut), QStringLiteral("30"));
+        QCOMPARE(fields.CheckedEdits().LastAcceptedText(fields.EditTimeOut), QStringLiteral("30"));
     }
 
     void hexaKeyTyping_data()
@@ -171,9 +173,10 @@ private slots:
         QFETCH(QString, keys);
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        form.CheckWep->click();
-        form.CheckHexaWepKey1->click();
-        QLineEdit *edit = form.EditWepKey1;
+        TConfigForm &fields = form.Form();
+        fields.CheckWep->click();
+        fields.CheckHexaWepKey1->click();
+        QLineEdit *edit = fields.EditWepKey1;
         QCOMPARE(TypingMaxLength(edit), 10);
         edit->setText(start);
         if (caretBefore >= 0)
@@ -188,11 +191,12 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        QLineEdit *edit = form.EditVorlPassword;
+        TConfigForm &fields = form.Form();
+        QLineEdit *edit = fields.EditVorlPassword;
         TypeKeys(edit, QStringLiteral("mot"));
         QCOMPARE(FieldLook(edit), TFieldLook::Normal);
         edit->clear();
-        form.CheckMD5->click();
+        fields.CheckMD5->click();
         QCOMPARE(TypingMaxLength(edit), 32);
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged); // empty is not a digest
         TypeKeys(edit, QStringLiteral("0g123456789abcdef0123456789ABCDEF9"));
@@ -201,9 +205,9 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
         // The agent's box runs the same handler, which looks at CheckMD5 only.
-        form.CheckConfAgent->click();
+        fields.CheckConfAgent->click();
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
-        form.CheckMD5->click();
+        fields.CheckMD5->click();
         QCOMPARE(TypingMaxLength(edit), NoMaxLength);
         QCOMPARE(FieldLook(edit), TFieldLook::Normal);
         TypeKeys(edit, QStringLiteral("xyz"));
@@ -240,8 +244,8 @@ private slots:
         QFETCH(bool, drop);
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        form.CheckWep->click();
-        form.CheckHexaWepKey1->click();
+        form.Form().CheckWep->click();
+        form.Form().CheckHexaWepKey1->click();
         auto *edit = form.findChild<QLineEdit *>(field);
         edit->setText(start);
         if (drop) {
@@ -303,49 +307,51 @@ private slots:
         QFETCH(bool, wepControls);
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
         form.findChild<QCheckBox *>(first)->click();
         form.findChild<QCheckBox *>(then)->click();
         QStringList on;
-        for (QCheckBox *box : {form.CheckWep, form.CheckWpa, form.CheckWpa2, form.CheckEap})
+        for (QCheckBox *box : {fields.CheckWep, fields.CheckWpa, fields.CheckWpa2, fields.CheckEap})
             if (box->isChecked())
                 on << box->objectName();
         QCOMPARE(on.join(QLatin1Char(' ')), ticked);
         for (QWidget *control : std::initializer_list<QWidget *>{
-                 form.ComboDefaultKey, form.ComboWepKeyLen, form.EditWepKey1, form.EditWepKey2, form.EditWepKey3,
-                 form.EditWepKey4, form.CheckHexaWepKey1, form.CheckHexaWepKey2, form.CheckHexaWepKey3,
-                 form.CheckHexaWepKey4})
+                 fields.ComboDefaultKey, fields.ComboWepKeyLen, fields.EditWepKey1, fields.EditWepKey2,
+                 fields.EditWepKey3, fields.EditWepKey4, fields.CheckHexaWepKey1, fields.CheckHexaWepKey2,
+                 fields.CheckHexaWepKey3, fields.CheckHexaWepKey4})
             QVERIFY2(control->isEnabled() == wepControls, qPrintable(control->objectName()));
-        QTEST(form.EditWpaPassphrase->isEnabled(), "passphrase");
-        QTEST(form.EditEapId->isEnabled(), "eapEdits");
-        QTEST(form.EditEapPassword->isEnabled(), "eapEdits");
+        QTEST(fields.EditWpaPassphrase->isEnabled(), "passphrase");
+        QTEST(fields.EditEapId->isEnabled(), "eapEdits");
+        QTEST(fields.EditEapPassword->isEnabled(), "eapEdits");
     }
 
     void keyLengthsAndLooks()
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        form.CheckWep->click();
-        form.EditWepKey1->setText(QStringLiteral("abcdefghijklm"));
-        form.EditWepKey3->setText(QStringLiteral("abcdefghijkl"));
-        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Flagged); // 13 characters for 64 bits
-        QCOMPARE(form.EditWepKey1->text(), QStringLiteral("abcdefghijklm")); // never cut
+        TConfigForm &fields = form.Form();
+        fields.CheckWep->click();
+        fields.EditWepKey1->setText(QStringLiteral("abcdefghijklm"));
+        fields.EditWepKey3->setText(QStringLiteral("abcdefghijkl"));
+        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Flagged); // 13 characters for 64 bits
+        QCOMPARE(fields.EditWepKey1->text(), QStringLiteral("abcdefghijklm")); // never cut
 
-        form.ComboWepKeyLen->setFocus();
-        QTest::keyClick(form.ComboWepKeyLen, Qt::Key_Down); // the user picks "128 bits"
-        form.CheckHexaWepKey2->click();
-        QCOMPARE(TypingMaxLength(form.EditWepKey2), 26);
-        for (QLineEdit *edit : {form.EditWepKey1, form.EditWepKey3, form.EditWepKey4})
+        fields.ComboWepKeyLen->setFocus();
+        QTest::keyClick(fields.ComboWepKeyLen, Qt::Key_Down); // the user picks "128 bits"
+        fields.CheckHexaWepKey2->click();
+        QCOMPARE(TypingMaxLength(fields.EditWepKey2), 26);
+        for (QLineEdit *edit : {fields.EditWepKey1, fields.EditWepKey3, fields.EditWepKey4})
             QCOMPARE(TypingMaxLength(edit), 13);
-        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Normal);
-        QCOMPARE(FieldLook(form.EditWepKey3), TFieldLook::Flagged);
-        QVERIFY(ShowsFlaggedColours(form.EditWepKey3));
-        QCOMPARE(FieldLook(form.EditWepKey2), TFieldLook::Normal); // empty, whatever the others hold
+        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Normal);
+        QCOMPARE(FieldLook(fields.EditWepKey3), TFieldLook::Flagged);
+        QVERIFY(ShowsFlaggedColours(fields.EditWepKey3));
+        QCOMPARE(FieldLook(fields.EditWepKey2), TFieldLook::Normal); // empty, whatever the others hold
 
         // Key 1 in "Hexa" form is now too short, as 26 are needed.
-        form.CheckHexaWepKey1->click();
-        QCOMPARE(TypingMaxLength(form.EditWepKey1), 26);
-        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Flagged);
-        QCOMPARE(form.EditWepKey1->text(), QStringLiteral("abcdefghijklm"));
+        fields.CheckHexaWepKey1->click();
+        QCOMPARE(TypingMaxLength(fields.EditWepKey1), 26);
+        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Flagged);
+        QCOMPARE(fields.EditWepKey1->text(), QStringLiteral("abcdefghijklm"));
     }
 
     // --- the three control-event rules -------------------------------------------------
@@ -354,38 +360,39 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        form.CheckWep->click();
-        form.EditWepKey1->setText(QStringLiteral("abcde"));
-        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Normal);
+        TConfigForm &fields = form.Form();
+        fields.CheckWep->click();
+        fields.EditWepKey1->setText(QStringLiteral("abcde"));
+        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Normal);
 
         // A list's index set from code runs no handler...
-        form.ComboWepKeyLen->setCurrentIndex(1);
-        QCOMPARE(TypingMaxLength(form.EditWepKey1), 5);
-        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Normal);
+        fields.ComboWepKeyLen->setCurrentIndex(1);
+        QCOMPARE(TypingMaxLength(fields.EditWepKey1), 5);
+        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Normal);
         // ...the user's choice does.
-        QTest::keyClick(form.ComboWepKeyLen, Qt::Key_Up);
-        QTest::keyClick(form.ComboWepKeyLen, Qt::Key_Down);
-        QCOMPARE(TypingMaxLength(form.EditWepKey1), 13);
-        QCOMPARE(FieldLook(form.EditWepKey1), TFieldLook::Flagged);
+        QTest::keyClick(fields.ComboWepKeyLen, Qt::Key_Up);
+        QTest::keyClick(fields.ComboWepKeyLen, Qt::Key_Down);
+        QCOMPARE(TypingMaxLength(fields.EditWepKey1), 13);
+        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Flagged);
 
         // A box set from code runs its handler, only when its state changes.
-        form.CheckWpa->setChecked(true);
-        QVERIFY(form.EditWpaPassphrase->isEnabled());
-        QVERIFY(!form.CheckWep->isChecked());
-        form.EditWpaPassphrase->setEnabled(false);
-        form.CheckWpa->setChecked(true);
-        QVERIFY(!form.EditWpaPassphrase->isEnabled());
+        fields.CheckWpa->setChecked(true);
+        QVERIFY(fields.EditWpaPassphrase->isEnabled());
+        QVERIFY(!fields.CheckWep->isChecked());
+        fields.EditWpaPassphrase->setEnabled(false);
+        fields.CheckWpa->setChecked(true);
+        QVERIFY(!fields.EditWpaPassphrase->isEnabled());
 
         // An edit's text set from code runs its check.
-        form.EditServerPort->setText(QStringLiteral("70000"));
-        QCOMPARE(form.EditServerPort->text(), QStringLiteral("80"));
+        fields.EditServerPort->setText(QStringLiteral("70000"));
+        QCOMPARE(fields.EditServerPort->text(), QStringLiteral("80"));
 
         // DHCP leaves the addresses enabled and editable.
-        form.CheckDHCP->click();
-        QVERIFY(form.EditLocalIp->isEnabled());
-        form.EditLocalIp->clear();
-        TypeKeys(form.EditLocalIp, QStringLiteral("10"));
-        QCOMPARE(form.EditLocalIp->text(), QStringLiteral("10"));
+        fields.CheckDHCP->click();
+        QVERIFY(fields.EditLocalIp->isEnabled());
+        fields.EditLocalIp->clear();
+        TypeKeys(fields.EditLocalIp, QStringLiteral("10"));
+        QCOMPARE(fields.EditLocalIp->text(), QStringLiteral("10"));
     }
 
     // A text longer than the limit, put in from a document, stays whole:
@@ -394,8 +401,8 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        form.CheckWep->click();
-        QLineEdit *edit = form.EditWepKey4;
+        form.Form().CheckWep->click();
+        QLineEdit *edit = form.Form().EditWepKey4;
         edit->setText(QStringLiteral("abcdefg"));
         QCOMPARE(edit->text(), QStringLiteral("abcdefg"));
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);

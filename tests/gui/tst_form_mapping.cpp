@@ -1,7 +1,7 @@
 // The window's fields as a configuration: defaults (File New), documents
 // into the fields (File Open), fields into documents (File Save), and what
 // each of them leaves alone when it fails.
-#include "field_checks.h"
+#include "checked_edits.h"
 #include "form_fixture.h"
 #include "md5.h"
 
@@ -13,13 +13,15 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <memory>
+
 namespace {
 // Everything a configuration can change in the window, with the enabled
 // states, as one comparable text per control.
 QStringList Snapshot(TMainForm &form)
 {
     QStringList state;
-    for (QGroupBox *group : {form.GroupVorlenta, form.GroupWifi}) {
+    for (QGroupBox *group : {form.Form().GroupVorlenta, form.Form().GroupWifi}) {
         for (QLineEdit *edit : group->findChildren<QLineEdit *>())
             if (edit->objectName().startsWith(QLatin1String("Edit")))
                 state << QStringLiteral("%1=%2 %3").arg(edit->objectName(), edit->text()).arg(edit->isEnabled());
@@ -86,9 +88,36 @@ class TstFormMapping : public QObject
 {
     Q_OBJECT
 
+    // A window whose fields were all moved away from their defaults before
+    // File New, read by the File New tests.
+    std::unique_ptr<TFormFixture> m_afterNew;
+
 private slots:
-    // The log's dates are written the French way.
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::French, QLocale::France)); }
+    void initTestCase()
+    {
+        // The log's dates are written the French way.
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+
+        ClearModes();
+        m_afterNew = std::make_unique<TFormFixture>();
+        TMainForm &form = m_afterNew->Start({QStringLiteral("log")});
+        TConfigForm &fields = form.Form();
+        for (QGroupBox *group : {fields.GroupVorlenta, fields.GroupWifi}) {
+            for (QComboBox *combo : group->findChildren<QComboBox *>())
+                combo->setCurrentIndex(combo->currentIndex() == 0 ? combo->count() - 1 : 0);
+            for (QCheckBox *box : group->findChildren<QCheckBox *>())
+                box->setChecked(!box->isChecked());
+            for (QLineEdit *edit : group->findChildren<QLineEdit *>())
+                if (edit->objectName().startsWith(QLatin1String("Edit")))
+                    edit->setText(QStringLiteral("12"));
+        }
+        fields.EditLocalIp->setEnabled(false);
+        fields.CheckEap->setChecked(true);
+        form.LblFileName->setText(QStringLiteral("/tmp/autre.xml"));
+        form.FileNew->trigger();
+        ClearModes();
+    }
+    void cleanupTestCase() { m_afterNew.reset(); }
     void init() { ClearModes(); }
     void cleanup() { ClearModes(); }
 
@@ -131,34 +160,20 @@ private slots:
             {"CheckHexaWepKey4.enabled", "false"}, {"CheckWpa.checked", "false"}, {"CheckWpa2.checked", "false"},
             {"EditWpaPassphrase.text", {}}, {"EditWpaPassphrase.enabled", "false"}, {"CheckEap.checked", "false"},
             {"EditEapId.text", {}}, {"EditEapId.enabled", "false"}, {"EditEapPassword.text", {}},
-            {"EditEapPassword.enabled", "false"}};
+            {"EditEapPassword.enabled", "false"}, {"LblFileName.text", "New File"}};
         for (const auto &[what, expected] : rows)
             QTest::newRow(what) << QString::fromLatin1(what) << expected;
     }
     void fileNewPutsDefaults()
     {
         QFETCH(QString, what);
-        TFormFixture fixture;
-        TMainForm &form = fixture.Start({QStringLiteral("log")});
+        QTEST(PropertyText(*m_afterNew->Form, what), "expected");
+    }
 
-        // Every field away from its default first.
-        for (QGroupBox *group : {form.GroupVorlenta, form.GroupWifi}) {
-            for (QComboBox *combo : group->findChildren<QComboBox *>())
-                combo->setCurrentIndex(combo->currentIndex() == 0 ? combo->count() - 1 : 0);
-            for (QCheckBox *box : group->findChildren<QCheckBox *>())
-                box->setChecked(!box->isChecked());
-            for (QLineEdit *edit : group->findChildren<QLineEdit *>())
-                if (edit->objectName().startsWith(QLatin1String("Edit")))
-                    edit->setText(QStringLiteral("12"));
-        }
-        form.EditLocalIp->setEnabled(false);
-        form.CheckEap->setChecked(true);
-        form.LblFileName->setText(QStringLiteral("/tmp/autre.xml"));
-
-        form.FileNew->trigger();
-        QTEST(PropertyText(form, what), "expected");
-        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
-        QCOMPARE(fixture.LogMessages().filter(QStringLiteral("New File")), QStringList{QStringLiteral("New File")});
+    void fileNewIsLogged()
+    {
+        QCOMPARE(m_afterNew->LogMessages().filter(QStringLiteral("New File")),
+                 QStringList{QStringLiteral("New File")});
     }
 
     // --- File Open and Save --------------------------------------------------------
@@ -177,58 +192,59 @@ private slots:
         QFETCH(QString, method);
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("log")});
+        TConfigForm &fields = form.Form();
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
 
-        form.EditLogin->setText(QStringLiteral("salle-organisateur"));
-        form.CheckMD5->setChecked(true);
-        Type(form.EditVorlPassword, QStringLiteral("0123456789abcdef0123456789ABCDEF"));
-        Type(form.EditServerIp, QStringLiteral("192.168.10.2"));
-        Type(form.EditServerPort, QStringLiteral("8443"));
-        form.EditAgent->setText(QStringLiteral("Agent 7"));
-        form.CheckConfAgent->setChecked(true);
-        form.ComboHttp->setCurrentIndex(0);
-        form.EditHost->setText(QStringLiteral("essai.example"));
-        form.ComboArdane->setCurrentIndex(1);
-        form.EditPreprod->setText(QStringLiteral("recette"));
-        Type(form.EditTimeOut, QStringLiteral("45"));
-        form.ComboDecomp->setCurrentIndex(2);
-        form.ComboBilletsJour->setCurrentIndex(2);
-        form.ComboName->setCurrentIndex(2);
-        form.ComboOffline->setCurrentIndex(2);
-        form.ComboBeep->setCurrentIndex(1);
-        form.ComboVibreur->setCurrentIndex(2);
-        form.ComboManualCounter->setCurrentIndex(1);
-        form.ComboComp->setCurrentIndex(0);
-        form.EditRepCheckTolerance->setText(QStringLiteral("15"));
-        form.EditDoubleScanCheckTolerance->setText(QStringLiteral("3"));
-        form.EditZone->setText(QStringLiteral("Balcon"));
-        form.CheckConfZone->setChecked(true);
-        form.CheckDHCP->setChecked(true);
-        Type(form.EditLocalIp, QStringLiteral("10.1.2.3"));
-        Type(form.EditSubnetMask, QStringLiteral("255.255.0.0"));
-        Type(form.EditDNS, QStringLiteral("10.1.0.1"));
-        Type(form.EditGateway, QStringLiteral("10.1.0.254"));
-        form.EditLocalName->setText(QStringLiteral("douchette 3"));
-        form.EditSSID->setText(QStringLiteral("Salle"));
-        form.ComboSystemScale->setCurrentIndex(2);
-        form.ComboPreamble->setCurrentIndex(2);
-        form.CheckPowerSaving->setChecked(false);
-        form.CheckAdHoc->setChecked(true);
-        form.ComboAuthentication->setCurrentIndex(0);
-        form.CheckWep->setChecked(true);
-        QTest::keyClick(form.ComboWepKeyLen, Qt::Key_Down); // the user's choice: "128 bits"
-        QCOMPARE(form.ComboWepKeyLen->currentIndex(), 1);
-        form.ComboDefaultKey->setCurrentIndex(2);
-        form.CheckHexaWepKey2->setChecked(true);
-        Type(form.EditWepKey1, QStringLiteral("abcdefghijklm"));
-        Type(form.EditWepKey2, QStringLiteral("00112233445566778899AaBbCc"));
-        form.EditWpaPassphrase->setText(QStringLiteral("phrase secrète"));
-        form.EditEapId->setText(QStringLiteral("eap-id"));
-        form.EditEapPassword->setText(QStringLiteral("eap-mdp"));
+        fields.EditLogin->setText(QStringLiteral("salle-organisateur"));
+        fields.CheckMD5->setChecked(true);
+        Type(fields.EditVorlPassword, QStringLiteral("0123456789abcdef0123456789ABCDEF"));
+        Type(fields.EditServerIp, QStringLiteral("192.168.10.2"));
+        Type(fields.EditServerPort, QStringLiteral("8443"));
+        fields.EditAgent->setText(QStringLiteral("Agent 7"));
+        fields.CheckConfAgent->setChecked(true);
+        fields.ComboHttp->setCurrentIndex(0);
+        fields.EditHost->setText(QStringLiteral("essai.example"));
+        fields.ComboArdane->setCurrentIndex(1);
+        fields.EditPreprod->setText(QStringLiteral("recette"));
+        Type(fields.EditTimeOut, QStringLiteral("45"));
+        fields.ComboDecomp->setCurrentIndex(2);
+        fields.ComboBilletsJour->setCurrentIndex(2);
+        fields.ComboName->setCurrentIndex(2);
+        fields.ComboOffline->setCurrentIndex(2);
+        fields.ComboBeep->setCurrentIndex(1);
+        fields.ComboVibreur->setCurrentIndex(2);
+        fields.ComboManualCounter->setCurrentIndex(1);
+        fields.ComboComp->setCurrentIndex(0);
+        fields.EditRepCheckTolerance->setText(QStringLiteral("15"));
+        fields.EditDoubleScanCheckTolerance->setText(QStringLiteral("3"));
+        fields.EditZone->setText(QStringLiteral("Balcon"));
+        fields.CheckConfZone->setChecked(true);
+        fields.CheckDHCP->setChecked(true);
+        Type(fields.EditLocalIp, QStringLiteral("10.1.2.3"));
+        Type(fields.EditSubnetMask, QStringLiteral("255.255.0.0"));
+        Type(fields.EditDNS, QStringLiteral("10.1.0.1"));
+        Type(fields.EditGateway, QStringLiteral("10.1.0.254"));
+        fields.EditLocalName->setText(QStringLiteral("douchette 3"));
+        fields.EditSSID->setText(QStringLiteral("Salle"));
+        fields.ComboSystemScale->setCurrentIndex(2);
+        fields.ComboPreamble->setCurrentIndex(2);
+        fields.CheckPowerSaving->setChecked(false);
+        fields.CheckAdHoc->setChecked(true);
+        fields.ComboAuthentication->setCurrentIndex(0);
+        fields.CheckWep->setChecked(true);
+        QTest::keyClick(fields.ComboWepKeyLen, Qt::Key_Down); // the user's choice: "128 bits"
+        QCOMPARE(fields.ComboWepKeyLen->currentIndex(), 1);
+        fields.ComboDefaultKey->setCurrentIndex(2);
+        fields.CheckHexaWepKey2->setChecked(true);
+        Type(fields.EditWepKey1, QStringLiteral("abcdefghijklm"));
+        Type(fields.EditWepKey2, QStringLiteral("00112233445566778899AaBbCc"));
+        fields.EditWpaPassphrase->setText(QStringLiteral("phrase secrète"));
+        fields.EditEapId->setText(QStringLiteral("eap-id"));
+        fields.EditEapPassword->setText(QStringLiteral("eap-mdp"));
         if (method.isEmpty())
-            form.CheckWep->setChecked(false);
+            fields.CheckWep->setChecked(false);
         else
             form.findChild<QCheckBox *>(method)->setChecked(true);
         const QStringList before = Snapshot(form);
@@ -316,6 +332,7 @@ private slots:
         QFETCH(QStringList, expected);
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
@@ -323,7 +340,7 @@ private slots:
         QVERIFY(WriteConfig(dialog.Answer, changes));
         // A digest in the field before: a plain password opened then must
         // not be judged (and refused) as one.
-        form.CheckMD5->setChecked(true);
+        fields.CheckMD5->setChecked(true);
 
         form.FileOpen->trigger();
         QCOMPARE(messages.Messages, QStringList());
@@ -332,10 +349,11 @@ private slots:
             QCOMPARE(QString(line.left(equal) + '=' + PropertyText(form, line.left(equal))), line);
         }
         // What the checked fields show is what their live checks start from.
-        for (QLineEdit *edit : {form.EditServerIp, form.EditServerPort, form.EditTimeOut, form.EditLocalIp,
-                                form.EditSubnetMask, form.EditDNS, form.EditGateway, form.EditVorlPassword,
-                                form.EditWepKey1, form.EditWepKey2, form.EditWepKey3, form.EditWepKey4})
-            QCOMPARE(edit->objectName() + '=' + form.LastAcceptedText(edit), edit->objectName() + '=' + edit->text());
+        for (QLineEdit *edit : {fields.EditServerIp, fields.EditServerPort, fields.EditTimeOut, fields.EditLocalIp,
+                                fields.EditSubnetMask, fields.EditDNS, fields.EditGateway, fields.EditVorlPassword,
+                                fields.EditWepKey1, fields.EditWepKey2, fields.EditWepKey3, fields.EditWepKey4})
+            QCOMPARE(edit->objectName() + '=' + fields.CheckedEdits().LastAcceptedText(edit),
+                     edit->objectName() + '=' + edit->text());
     }
 
     // Opening B after A shows B's text as it is, even where no user could
@@ -416,7 +434,7 @@ private slots:
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(edit->text(), text);
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
-        QCOMPARE(form.LastAcceptedText(edit), text);
+        QCOMPARE(form.Form().CheckedEdits().LastAcceptedText(edit), text);
 
         dialog.Answer = dir.filePath(QStringLiteral("saved.xml"));
         form.FileSave->trigger();
@@ -438,6 +456,7 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
@@ -448,7 +467,7 @@ private slots:
                                             wep + "Wep_Key1/Hexa=012345678g"}));
         form.FileOpen->trigger();
 
-        QLineEdit *address = form.EditServerIp;
+        QLineEdit *address = fields.EditServerIp;
         address->end(false);
         QTest::keyClicks(address, QStringLiteral("5"));
         QCOMPARE(address->text(), QStringLiteral("010.0.0.1"));
@@ -456,7 +475,7 @@ private slots:
         QCOMPARE(address->text(), QStringLiteral("10.0.0.1"));
         QCOMPARE(FieldLook(address), TFieldLook::Normal);
 
-        QLineEdit *port = form.EditServerPort;
+        QLineEdit *port = fields.EditServerPort;
         port->end(false);
         QTest::keyClick(port, Qt::Key_1); // past 5 digits
         QCOMPARE(port->text(), QStringLiteral("70000"));
@@ -464,7 +483,7 @@ private slots:
         QCOMPARE(port->text(), QStringLiteral("7000"));
         QCOMPARE(FieldLook(port), TFieldLook::Normal);
 
-        QLineEdit *key = form.EditWepKey1;
+        QLineEdit *key = fields.EditWepKey1;
         key->end(false);
         QTest::keyClick(key, Qt::Key_Backspace);
         QTest::keyClicks(key, QStringLiteral("x"));
@@ -573,6 +592,7 @@ private slots:
         QFETCH(QString, message);
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("log")});
+        TConfigForm &fields = form.Form();
         TDialogStub dialog;
         dialog.Install(form);
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("faulty.xml"));
@@ -581,9 +601,9 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        form.EditLogin->setText(QStringLiteral("ancien"));
-        form.ComboBeep->setCurrentIndex(0);
-        form.CheckWpa->setChecked(true);
+        fields.EditLogin->setText(QStringLiteral("ancien"));
+        fields.ComboBeep->setCurrentIndex(0);
+        fields.CheckWpa->setChecked(true);
         const QStringList before = Snapshot(form);
         const QStringList logBefore = fixture.LogMessages();
 
@@ -604,7 +624,7 @@ private slots:
         TMessageRecorder messages;
         TDialogStub dialog; // answers nothing: cancelled
         dialog.Install(form);
-        form.EditLogin->setText(QStringLiteral("gardé"));
+        form.Form().EditLogin->setText(QStringLiteral("gardé"));
         const QStringList before = Snapshot(form);
         const QStringList logBefore = fixture.LogMessages();
         form.FileOpen->trigger();
@@ -638,12 +658,13 @@ private slots:
         QFETCH(QString, digest);
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("pw.xml"));
-        form.CheckMD5->setChecked(md5);
-        form.EditVorlPassword->setText(typed);
+        fields.CheckMD5->setChecked(md5);
+        fields.EditVorlPassword->setText(typed);
         form.FileSave->trigger();
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/Password")), QString());
@@ -652,8 +673,8 @@ private slots:
         // Opened again, the field holds the digest, judged as one.
         form.FileNew->trigger();
         form.FileOpen->trigger();
-        QCOMPARE(form.EditVorlPassword->text(), digest);
-        QVERIFY(form.CheckMD5->isChecked());
+        QCOMPARE(fields.EditVorlPassword->text(), digest);
+        QVERIFY(fields.CheckMD5->isChecked());
     }
 
     // Empty numeric fields and lists without selection have their own
@@ -662,15 +683,16 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("vide.xml"));
-        for (QLineEdit *edit : {form.EditServerPort, form.EditTimeOut, form.EditZone, form.EditRepCheckTolerance,
-                                form.EditDoubleScanCheckTolerance})
+        for (QLineEdit *edit : {fields.EditServerPort, fields.EditTimeOut, fields.EditZone,
+                                fields.EditRepCheckTolerance, fields.EditDoubleScanCheckTolerance})
             edit->clear();
-        for (QComboBox *combo : {form.ComboBeep, form.ComboHttp, form.ComboArdane, form.ComboExternCheck,
-                                 form.ComboManualCounter, form.ComboSystemScale, form.ComboPreamble})
+        for (QComboBox *combo : {fields.ComboBeep, fields.ComboHttp, fields.ComboArdane, fields.ComboExternCheck,
+                                 fields.ComboManualCounter, fields.ComboSystemScale, fields.ComboPreamble})
             combo->setCurrentIndex(-1);
         form.FileSave->trigger();
         QCOMPARE(messages.Messages, QStringList());
@@ -720,7 +742,7 @@ private slots:
         TDialogStub dialog;
         dialog.Install(form);
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("refus.xml"));
-        form.CheckWep->setChecked(true);
+        form.Form().CheckWep->setChecked(true);
         auto *edit = form.findChild<QLineEdit *>(field);
         edit->setText(text);
         QCOMPARE(edit->text(), text);

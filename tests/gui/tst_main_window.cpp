@@ -33,6 +33,8 @@ class TstMainWindow : public QObject
 
 private:
     bool m_qtFrench = false;
+    // One window as start-up leaves it, for the tests that only read it.
+    std::unique_ptr<TFormFixture> m_untouched;
 
     static QDateTime SetFileDate(const QString &path, const QDateTime &moment)
     {
@@ -56,7 +58,11 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
         m_qtFrench = InstallQtFrenchTranslation(*qApp);
+        ClearModes();
+        m_untouched = std::make_unique<TFormFixture>();
+        m_untouched->Start();
     }
+    void cleanupTestCase() { m_untouched.reset(); }
     void init() { ClearModes(); }
     void cleanup() { ClearModes(); }
 
@@ -146,7 +152,7 @@ private slots:
         hooks.SearchValidePortCom = [&](TMainForm &f) {
             steps << QStringLiteral("ports");
             f.ComboComPort->addItem(QStringLiteral("COM3"));
-            // Step 14 comes after the port search and resets these.
+            // Start-up resets these after the port search.
             f.CheckAutoConnect->setChecked(true);
             f.ScanGetInfos->setEnabled(true);
             f.LabelMessage->setText(QStringLiteral("reste"));
@@ -189,8 +195,7 @@ private slots:
 
     void stateAfterStartup()
     {
-        TFormFixture fixture;
-        TMainForm &form = fixture.Start();
+        TMainForm &form = *m_untouched->Form;
         QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
         QCOMPARE(form.LabelLogin->text(), QStringLiteral("Cliquer ici pour se logger"));
         QVERIFY(!form.LabelLogin->isVisibleTo(&form));
@@ -205,7 +210,7 @@ private slots:
                             form.ScanConnect, form.Connect1, form.FileOpenItem})
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
         for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
-            QVERIFY2(TMainForm::GroupTag(group) == 1, qPrintable(group->objectName()));
+            QVERIFY2(GroupTag(group) == 1, qPrintable(group->objectName()));
     }
 
     // --- controls -------------------------------------------------------------
@@ -243,8 +248,7 @@ private slots:
             "CheckHexaWepKey3", "LblWepKey4", "EditWepKey4", "CheckHexaWepKey4", "CheckEap", "LblEapId",
             "EditEapId", "LblEapPassword", "EditEapPassword", "CheckWpa", "CheckWpa2", "LblWpaPassphrase",
             "EditWpaPassphrase"};
-        TFormFixture fixture;
-        TMainForm &form = fixture.Start();
+        TMainForm &form = *m_untouched->Form;
         for (const QString &name : names) {
             // The About box has a Panel1 of its own.
             QList<QObject *> found = form.findChildren<QObject *>(name);
@@ -291,8 +295,7 @@ private slots:
     void actions()
     {
         QFETCH(QString, name);
-        TFormFixture fixture;
-        TMainForm &form = fixture.Start();
+        TMainForm &form = *m_untouched->Form;
         auto *action = form.findChild<QAction *>(name);
         QVERIFY(action);
         QTEST(action->property("Category").toString(), "category");
@@ -329,8 +332,7 @@ private slots:
     void fieldHelp()
     {
         QFETCH(QString, name);
-        TFormFixture fixture;
-        TMainForm &form = fixture.Start();
+        TMainForm &form = *m_untouched->Form;
         auto *widget = form.findChild<QWidget *>(name);
         QVERIFY(widget);
         QTEST(widget->toolTip(), "toolTip");
@@ -344,10 +346,10 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QApplication::sendEvent(form.LblHost, &enter);
+        QApplication::sendEvent(form.Form().LblHost, &enter);
         QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral(" Host du serveur vorlenta"));
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(form.LblHost, &leave);
+        QApplication::sendEvent(form.Form().LblHost, &leave);
         QCOMPARE(form.StatusBar->currentMessage(), QString());
         QApplication::sendEvent(form.ToolBtnSave, &enter);
         QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
@@ -358,8 +360,7 @@ private slots:
 
     void menuAndToolBar()
     {
-        TFormFixture fixture;
-        TMainForm &form = fixture.Start();
+        TMainForm &form = *m_untouched->Form;
 
         const QList<QAction *> menus = form.MainMenu1->actions();
         QCOMPARE(menus.size(), 3);
@@ -448,8 +449,8 @@ private slots:
         TMainForm &form = fixture.Start();
         // A tolerance field: the port fields' own check would refuse a
         // text above 65535 anyway.
-        QLineEdit *edit = form.EditRepCheckTolerance;
-        QCOMPARE(TypingMaxLength(form.EditServerPort), 5);
+        QLineEdit *edit = form.Form().EditRepCheckTolerance;
+        QCOMPARE(TypingMaxLength(form.Form().EditServerPort), 5);
         QCOMPARE(TypingMaxLength(edit), 4);
         edit->setText(QStringLiteral("1234567"));
         QCOMPARE(edit->text(), QStringLiteral("1234567"));
@@ -478,10 +479,10 @@ private slots:
 
     void editableDropDowns()
     {
-        TFormFixture fixture;
-        TMainForm &form = fixture.Start();
-        const QList<QComboBox *> editable{form.ComboHttp, form.ComboArdane, form.ComboExternCheck,
-                                          form.ComboManualCounter, form.ComboComPort};
+        TMainForm &form = *m_untouched->Form;
+        TConfigForm &fields = form.Form();
+        const QList<QComboBox *> editable{fields.ComboHttp, fields.ComboArdane, fields.ComboExternCheck,
+                                          fields.ComboManualCounter, form.ComboComPort};
         for (QComboBox *combo : form.ClientArea()->findChildren<QComboBox *>())
             QVERIFY2(combo->isEditable() == editable.contains(combo), qPrintable(combo->objectName()));
     }
@@ -490,8 +491,7 @@ private slots:
     // wide as its text needs in the font in use.
     void captionsFit()
     {
-        TFormFixture fixture;
-        TMainForm &form = fixture.Start();
+        TMainForm &form = *m_untouched->Form;
         for (QLabel *label : form.ClientArea()->findChildren<QLabel *>()) {
             if (label->text().isEmpty() || label == form.LabelMessage)
                 continue;
@@ -514,22 +514,23 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
-        form.EditHost->setText(QStringLiteral("serveur"));
-        form.EditHost->setFocus();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form.EditHost, 30000);
+        fields.EditHost->setText(QStringLiteral("serveur"));
+        fields.EditHost->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), fields.EditHost, 30000);
         QVERIFY(!form.EditCopy1->isEnabled());
-        form.EditHost->selectAll();
+        fields.EditHost->selectAll();
         QVERIFY(form.EditCopy1->isEnabled());
         QVERIFY(form.EditCut1->isEnabled());
         form.EditCut1->trigger();
-        QCOMPARE(form.EditHost->text(), QString());
+        QCOMPARE(fields.EditHost->text(), QString());
         QVERIFY(!form.EditCut1->isEnabled());
         QVERIFY(form.EditPaste1->isEnabled());
         form.EditPaste1->trigger();
-        QCOMPARE(form.EditHost->text(), QStringLiteral("serveur"));
+        QCOMPARE(fields.EditHost->text(), QStringLiteral("serveur"));
     }
 
     // --- layout ---------------------------------------------------------------
@@ -538,17 +539,18 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
         const int top = form.ToolBar1->height() + form.Panel1->height() + 5;
         QCOMPARE(form.ToolBar1->height(), 30);
         QCOMPARE(form.Panel1->height(), 26);
-        QCOMPARE(form.GroupVorlenta->geometry(), QRect(8, top, 889, 120 + 175 + 35));
-        QCOMPARE(form.GroupVorlNet->geometry(), QRect(20, 25, 861, 120));
-        QCOMPARE(form.GroupDetails->geometry(), QRect(20, 150, 185, 175));
-        QCOMPARE(form.GroupDouchette->geometry(), QRect(211, 150, 670, 175));
-        QCOMPARE(form.GroupWifi->geometry(), QRect(8, top + 330 + 10, 889, 80 + 82 + 265 + 45));
-        QCOMPARE(form.GroupNetwork->geometry(), QRect(28, 25, 853, 80));
-        QCOMPARE(form.GroupWLAN->geometry(), QRect(28, 110, 853, 82));
-        QCOMPARE(form.GroupSecurity->geometry(), QRect(28, 197, 853, 265));
+        QCOMPARE(fields.GroupVorlenta->geometry(), QRect(8, top, 889, 120 + 175 + 35));
+        QCOMPARE(fields.GroupVorlNet->geometry(), QRect(20, 25, 861, 120));
+        QCOMPARE(fields.GroupDetails->geometry(), QRect(20, 150, 185, 175));
+        QCOMPARE(fields.GroupDouchette->geometry(), QRect(211, 150, 670, 175));
+        QCOMPARE(fields.GroupWifi->geometry(), QRect(8, top + 330 + 10, 889, 80 + 82 + 265 + 45));
+        QCOMPARE(fields.GroupNetwork->geometry(), QRect(28, 25, 853, 80));
+        QCOMPARE(fields.GroupWLAN->geometry(), QRect(28, 110, 853, 82));
+        QCOMPARE(fields.GroupSecurity->geometry(), QRect(28, 197, 853, 265));
 
         const int clientHeight = top + (120 + 175 + 35) + 10 + (80 + 82 + 265 + 45) + 5 + form.StatusBar->height();
         // The first layout counts GroupInfos at its design place (903).
@@ -564,6 +566,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         QCOMPARE(form.ClientArea()->geometry().top(), form.MainMenu1->geometry().bottom() + 1);
         QCOMPARE(form.size(), QSize(form.ClientArea()->width(), form.MainMenu1->height() + clientHeight));
+
+        // Those places are the client area's own; the form lying behind the
+        // bars and the list leaves their clicks to them.
+        QCOMPARE(fields.GroupVorlenta->mapTo(form.ClientArea(), QPoint(0, 0)), QPoint(8, top));
+        QCOMPARE(fields.GroupWifi->mapTo(form.ClientArea(), QPoint(0, 0)), QPoint(8, top + 330 + 10));
+        for (QWidget *control : std::initializer_list<QWidget *>{form.ToolBtnNew, form.btnSearchCOM,
+                                                                 form.ListInfos->viewport(), form.StatusBar,
+                                                                 fields.EditServerIp}) {
+            const QPoint spot = control->mapTo(form.ClientArea(), control->rect().center());
+            QCOMPARE(form.ClientArea()->childAt(spot), control);
+        }
     }
 
     void groupClicks_data()
@@ -592,25 +605,27 @@ private slots:
         QFETCH(int, wifiHeight);
         TFormFixture fixture;
         TMainForm &form = fixture.Start(mini ? QStringList{"mini"} : QStringList{});
+        TConfigForm &fields = form.Form();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         auto *box = form.findChild<QGroupBox *>(group);
         ClickGroup(box);
 
-        QCOMPARE(form.GroupVorlenta->height(), vorlentaHeight);
-        QCOMPARE(form.GroupWifi->y(), form.GroupVorlenta->y() + vorlentaHeight + 10);
-        QCOMPARE(form.GroupWifi->height(), wifiHeight);
-        QCOMPARE(form.ClientArea()->height(), form.GroupWifi->y() + wifiHeight + 5 + form.StatusBar->height());
-        QCOMPARE(form.GroupInfos->height(), form.GroupWifi->y() + wifiHeight - form.GroupVorlenta->y());
+        QCOMPARE(fields.GroupVorlenta->height(), vorlentaHeight);
+        QCOMPARE(fields.GroupWifi->y(), fields.GroupVorlenta->y() + vorlentaHeight + 10);
+        QCOMPARE(fields.GroupWifi->height(), wifiHeight);
+        QCOMPARE(form.ClientArea()->height(), fields.GroupWifi->y() + wifiHeight + 5 + form.StatusBar->height());
+        QCOMPARE(form.GroupInfos->height(), fields.GroupWifi->y() + wifiHeight - fields.GroupVorlenta->y());
         // Inner rows follow the heights of the groups above them.
-        QCOMPARE(form.GroupDouchette->y(), 25 + form.GroupVorlNet->height() + 5);
-        QCOMPARE(form.GroupSecurity->y(), form.GroupWLAN->y() + form.GroupWLAN->height() + 5);
+        QCOMPARE(fields.GroupDouchette->y(), 25 + fields.GroupVorlNet->height() + 5);
+        QCOMPARE(fields.GroupSecurity->y(), fields.GroupWLAN->y() + fields.GroupWLAN->height() + 5);
 
-        const bool flips = mini || box->parentWidget() == form.ClientArea();
-        QCOMPARE(TMainForm::GroupTag(box), flips ? 0 : 1);
+        const bool outer = !qobject_cast<QGroupBox *>(box->parentWidget());
+        const bool flips = mini || outer;
+        QCOMPARE(GroupTag(box), flips ? 0 : 1);
         ClickGroup(box); // a second click restores the first layout
-        QCOMPARE(form.GroupVorlenta->height(), 330);
-        QCOMPARE(form.GroupWifi->height(), 472);
+        QCOMPARE(fields.GroupVorlenta->height(), 330);
+        QCOMPARE(fields.GroupWifi->height(), 472);
     }
 
     // A press on a control inside a group is not a click on the group.
@@ -620,11 +635,11 @@ private slots:
         TMainForm &form = fixture.Start({QStringLiteral("mini")});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        QTest::mouseClick(form.LblLogin, Qt::LeftButton);
-        QTest::mouseClick(form.LblLocalIp, Qt::LeftButton);
+        QTest::mouseClick(form.Form().LblLogin, Qt::LeftButton);
+        QTest::mouseClick(form.Form().LblLocalIp, Qt::LeftButton);
         QTest::mouseClick(form.ListInfos->viewport(), Qt::LeftButton);
         for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
-            QVERIFY2(TMainForm::IsExpanded(group), qPrintable(group->objectName()));
+            QVERIFY2(IsExpanded(group), qPrintable(group->objectName()));
     }
 
     // Collapsing an outer group hides its inner groups; their own flags
@@ -634,28 +649,29 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("MINI")});
+        TConfigForm &fields = form.Form();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        ClickGroup(form.GroupDouchette);
-        QVERIFY(!form.ComboListing->isVisible());
-        QVERIFY(form.ComboPhone->isVisible());
-        ClickGroup(form.GroupVorlenta);
-        QCOMPARE(form.GroupVorlenta->height(), 25);
-        QVERIFY(!form.GroupVorlNet->isVisible());
-        QVERIFY(!form.GroupDouchette->isVisible());
-        ClickGroup(form.GroupVorlenta);
-        QVERIFY(form.GroupDouchette->isVisible());
-        QCOMPARE(form.GroupDouchette->height(), 25);
-        QCOMPARE(form.GroupVorlenta->height(), 120 + 25 + 35);
-        ClickGroup(form.GroupDouchette);
-        QVERIFY(form.ComboListing->isVisible());
+        ClickGroup(fields.GroupDouchette);
+        QVERIFY(!fields.ComboListing->isVisible());
+        QVERIFY(fields.ComboPhone->isVisible());
+        ClickGroup(fields.GroupVorlenta);
+        QCOMPARE(fields.GroupVorlenta->height(), 25);
+        QVERIFY(!fields.GroupVorlNet->isVisible());
+        QVERIFY(!fields.GroupDouchette->isVisible());
+        ClickGroup(fields.GroupVorlenta);
+        QVERIFY(fields.GroupDouchette->isVisible());
+        QCOMPARE(fields.GroupDouchette->height(), 25);
+        QCOMPARE(fields.GroupVorlenta->height(), 120 + 25 + 35);
+        ClickGroup(fields.GroupDouchette);
+        QVERIFY(fields.ComboListing->isVisible());
 
-        TMainForm::SetGroupTag(form.GroupWifi, 7);
+        SetGroupTag(fields.GroupWifi, 7);
         form.UpdateWindows();
-        QCOMPARE(form.GroupWifi->height(), 472);
-        ClickGroup(form.GroupWifi);
-        QCOMPARE(TMainForm::GroupTag(form.GroupWifi), 1);
-        QCOMPARE(form.GroupWifi->height(), 472);
+        QCOMPARE(fields.GroupWifi->height(), 472);
+        ClickGroup(fields.GroupWifi);
+        QCOMPARE(GroupTag(fields.GroupWifi), 1);
+        QCOMPARE(fields.GroupWifi->height(), 472);
     }
 
     // A collapsed "Scan Infos" keeps its caption line in a strip at the
@@ -665,15 +681,16 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        const int wifiRight = form.GroupWifi->x() + form.GroupWifi->width();
-        const QRect vorlenta = form.GroupVorlenta->geometry();
-        const QRect wifi = form.GroupWifi->geometry();
+        const int wifiRight = fields.GroupWifi->x() + fields.GroupWifi->width();
+        const QRect vorlenta = fields.GroupVorlenta->geometry();
+        const QRect wifi = fields.GroupWifi->geometry();
         const int clientHeight = form.ClientArea()->height();
 
         ClickGroup(form.GroupInfos);
-        QVERIFY(!TMainForm::IsExpanded(form.GroupInfos));
+        QVERIFY(!IsExpanded(form.GroupInfos));
         const QRect collapsed = form.GroupInfos->geometry();
         QCOMPARE(collapsed.topLeft(), QPoint(wifiRight + 10, vorlenta.top()));
         QCOMPARE(collapsed.height(), 25);
@@ -689,13 +706,13 @@ private slots:
         for (QWidget *control : form.Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             QVERIFY2(!control->isVisible() || control->geometry().right() < form.Panel1->width(),
                      qPrintable(control->objectName()));
-        QCOMPARE(form.GroupVorlenta->geometry(), vorlenta);
-        QCOMPARE(form.GroupWifi->geometry(), wifi);
+        QCOMPARE(fields.GroupVorlenta->geometry(), vorlenta);
+        QCOMPARE(fields.GroupWifi->geometry(), wifi);
         QCOMPARE(form.ClientArea()->height(), clientHeight);
 
         // A click in the middle of the caption line opens it again.
         QTest::mouseClick(form.GroupInfos, Qt::LeftButton, {}, QPoint(collapsed.width() / 2, 12));
-        QVERIFY(TMainForm::IsExpanded(form.GroupInfos));
+        QVERIFY(IsExpanded(form.GroupInfos));
         QCOMPARE(form.GroupInfos->geometry(),
                  QRect(wifiRight + 10, vorlenta.top(), 258, wifi.bottom() + 1 - vorlenta.top()));
         QCOMPARE(form.ClientArea()->width(), wifiRight + 10 + 258 + 10);
@@ -829,10 +846,10 @@ private slots:
 
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        auto *lookIn = form.OpenDialog->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+        auto *lookIn = form.Files().OpenDialog->findChild<QLabel *>(QStringLiteral("lookInLabel"));
         QVERIFY(lookIn);
         QCOMPARE(lookIn->text(), QStringLiteral("Voir dans :"));
-        auto *buttons = form.SaveDialog->findChild<QDialogButtonBox *>();
+        auto *buttons = form.Files().SaveDialog->findChild<QDialogButtonBox *>();
         QVERIFY(buttons);
         QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Annuler"));
     }

@@ -1,4 +1,4 @@
-// The live checks of the main window's edits, wired to the widgets.
+// The live checks wired to the widgets.
 //
 // The checks themselves (config/input_checks) work on a plain edit state
 // and re-run their own handler whenever they put a text back, the way the
@@ -15,15 +15,14 @@
 //  - a drop-down list's index set from code runs no handler: activated,
 //    which only the user's choice emits.
 // Texts that a configuration puts into the checked edits are the exception
-// to the first rule: they are taken whole (TMainForm::PutAcceptedText).
+// to the first rule: they are taken whole (PutAcceptedText).
 
-#include "field_checks.h"
-#include "main_window.h"
+#include "checked_edits.h"
+#include "config_form.h"
 
 #include "conversion_error.h"
 #include "message_box.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -34,6 +33,8 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 const char *const kLookProperty = "FieldLook";
@@ -138,31 +139,6 @@ void EnsureTypingValidator(QLineEdit *edit)
         new TTypingValidator(edit);
 }
 
-// An editable list counts by its selected item: a typed text that names an
-// item (as QComboBox compares them, ignoring case) selects it, any other
-// text leaves the list without selection, while the text stays as typed.
-// QComboBox itself keeps its previous item until the edit is left.
-void FollowTypedText(QComboBox *combo)
-{
-    QLineEdit *edit = combo->lineEdit();
-    QObject::connect(edit, &QLineEdit::textChanged, combo, [combo, edit](const QString &text) {
-        const int index = combo->findText(text, Qt::MatchFixedString);
-        if (index == combo->currentIndex())
-            return;
-        if (index >= 0) {
-            combo->setCurrentIndex(index); // the item's own spelling
-            return;
-        }
-        // Selecting nothing empties the edit: the typed text goes back, unseen.
-        const int cursor = edit->cursorPosition();
-        const QSignalBlocker quiet(edit);
-        combo->setCurrentIndex(-1);
-        edit->setText(text);
-        edit->setCursorPosition(cursor);
-    });
-}
-} // namespace
-
 void SetFieldLook(QLineEdit *edit, TFieldLook look)
 {
     if (edit->property(kLookProperty).isValid() && FieldLook(edit) == look)
@@ -183,6 +159,34 @@ void SetFieldLook(QLineEdit *edit, TFieldLook look)
     }
     edit->setPalette(flagged);
 }
+
+TEditState EditStateOf(const QLineEdit *edit)
+{
+    TEditState state;
+    state.Text = edit->text();
+    state.Cursor = edit->cursorPosition();
+    const QVariant limit = edit->property(kLimitProperty);
+    state.MaxLength = limit.isValid() ? limit.toInt() : NoMaxLength;
+    state.Look = FieldLook(edit);
+    return state;
+}
+
+void ApplyEditState(QLineEdit *edit, const TEditState &state)
+{
+    if (edit->text() != state.Text) {
+        const QSignalBlocker quiet(edit);
+        edit->setText(state.Text);
+    }
+    if (edit->cursorPosition() != state.Cursor)
+        edit->setCursorPosition(state.Cursor);
+    // The numeric edits keep the window's own digit limit: only a limit a
+    // check changed is taken over.
+    const QVariant limit = edit->property(kLimitProperty);
+    if (state.MaxLength != (limit.isValid() ? limit.toInt() : NoMaxLength))
+        SetTypingLimit(edit, state.MaxLength);
+    SetFieldLook(edit, state.Look);
+}
+} // namespace
 
 TFieldLook FieldLook(const QLineEdit *edit)
 {
@@ -216,81 +220,81 @@ int TypingMaxLength(const QLineEdit *edit)
     return limit.isValid() ? limit.toInt() : edit->maxLength();
 }
 
-TEditState EditStateOf(const QLineEdit *edit)
-{
-    TEditState state;
-    state.Text = edit->text();
-    state.Cursor = edit->cursorPosition();
-    const QVariant limit = edit->property(kLimitProperty);
-    state.MaxLength = limit.isValid() ? limit.toInt() : NoMaxLength;
-    state.Look = FieldLook(edit);
-    return state;
-}
-
-void ApplyEditState(QLineEdit *edit, const TEditState &state)
-{
-    if (edit->text() != state.Text) {
-        const QSignalBlocker quiet(edit);
-        edit->setText(state.Text);
-    }
-    if (edit->cursorPosition() != state.Cursor)
-        edit->setCursorPosition(state.Cursor);
-    // The numeric edits keep the window's own digit limit: only a limit a
-    // check changed is taken over.
-    const QVariant limit = edit->property(kLimitProperty);
-    if (state.MaxLength != (limit.isValid() ? limit.toInt() : NoMaxLength))
-        SetTypingLimit(edit, state.MaxLength);
-    SetFieldLook(edit, state.Look);
-}
-
 // ---------------------------------------------------------------------------
 
-void TMainForm::ConnectFieldHandlers()
+TCheckedEdits::TCheckedEdits(TConfigForm &form) : QObject(&form), m_form(form)
 {
-    connect(FileNew, &QAction::triggered, this, &TMainForm::FileNewExecute);
-    connect(FileOpen, &QAction::triggered, this, &TMainForm::FileOpenExecute);
-    connect(FileSave, &QAction::triggered, this, &TMainForm::FileSaveExecute);
-
-    const std::pair<QLineEdit *, void (TMainForm::*)()> edits[] = {
-        {EditServerIp, &TMainForm::EditServerIpChange},     {EditLocalIp, &TMainForm::EditLocalIpChange},
-        {EditSubnetMask, &TMainForm::EditSubnetMaskChange}, {EditDNS, &TMainForm::EditDNSChange},
-        {EditGateway, &TMainForm::EditGatewayChange},       {EditServerPort, &TMainForm::EditServerPortChange},
-        {EditTimeOut, &TMainForm::EditTimeOutChange},       {EditVorlPassword, &TMainForm::EditVorlPasswordChange},
-        {EditWepKey1, &TMainForm::EditWepKey1Change},       {EditWepKey2, &TMainForm::EditWepKey2Change},
-        {EditWepKey3, &TMainForm::EditWepKey3Change},       {EditWepKey4, &TMainForm::EditWepKey4Change}};
+    TConfigForm &f = m_form;
+    const std::pair<QLineEdit *, void (TCheckedEdits::*)()> edits[] = {
+        {f.EditServerIp, &TCheckedEdits::EditServerIpChange},
+        {f.EditLocalIp, &TCheckedEdits::EditLocalIpChange},
+        {f.EditSubnetMask, &TCheckedEdits::EditSubnetMaskChange},
+        {f.EditDNS, &TCheckedEdits::EditDNSChange},
+        {f.EditGateway, &TCheckedEdits::EditGatewayChange},
+        {f.EditServerPort, &TCheckedEdits::EditServerPortChange},
+        {f.EditTimeOut, &TCheckedEdits::EditTimeOutChange},
+        {f.EditVorlPassword, &TCheckedEdits::EditVorlPasswordChange},
+        {f.EditWepKey1, &TCheckedEdits::EditWepKey1Change},
+        {f.EditWepKey2, &TCheckedEdits::EditWepKey2Change},
+        {f.EditWepKey3, &TCheckedEdits::EditWepKey3Change},
+        {f.EditWepKey4, &TCheckedEdits::EditWepKey4Change}};
     for (const auto &[edit, handler] : edits) {
         // The texts of the window's design are what the checks start from.
         m_lastAccepted.insert(edit, edit->text());
         SetFieldLook(edit, TFieldLook::Normal);
         connect(edit, &QLineEdit::textChanged, this, handler);
     }
-    // The numeric ones already have their digit-only limit of the window.
-    for (QLineEdit *edit : {EditServerIp, EditLocalIp, EditSubnetMask, EditDNS, EditGateway, EditVorlPassword,
-                            EditWepKey1, EditWepKey2, EditWepKey3, EditWepKey4})
+    // The numeric ones already have their digit-only limit of the form.
+    for (QLineEdit *edit : {f.EditServerIp, f.EditLocalIp, f.EditSubnetMask, f.EditDNS, f.EditGateway,
+                            f.EditVorlPassword, f.EditWepKey1, f.EditWepKey2, f.EditWepKey3, f.EditWepKey4})
         SetTypingLimit(edit, NoMaxLength);
 
-    const std::pair<QCheckBox *, void (TMainForm::*)()> boxes[] = {
-        {CheckMD5, &TMainForm::CheckMD5Click},
-        {CheckConfAgent, &TMainForm::CheckMD5Click},
-        {CheckDHCP, &TMainForm::CheckDHCPClick},
-        {CheckWep, &TMainForm::CheckWepClick},
-        {CheckWpa, &TMainForm::CheckWpaClick},
-        {CheckWpa2, &TMainForm::CheckWpa2Click},
-        {CheckEap, &TMainForm::CheckEapClick},
-        {CheckHexaWepKey1, &TMainForm::CheckHexaWepKey1Click},
-        {CheckHexaWepKey2, &TMainForm::CheckHexaWepKey2Click},
-        {CheckHexaWepKey3, &TMainForm::CheckHexaWepKey3Click},
-        {CheckHexaWepKey4, &TMainForm::CheckHexaWepKey4Click}};
-    for (const auto &[box, handler] : boxes)
-        connect(box, &QCheckBox::toggled, this, handler);
-
-    connect(ComboWepKeyLen, &QComboBox::activated, this, &TMainForm::ComboWepKeyLenChange);
-
-    for (QComboBox *combo : {ComboHttp, ComboArdane, ComboExternCheck, ComboManualCounter})
-        FollowTypedText(combo);
+    // The agent's box runs the password's handler too, which looks at
+    // CheckMD5 only.
+    connect(f.CheckMD5, &QCheckBox::toggled, this, &TCheckedEdits::CheckMD5Click);
+    connect(f.CheckConfAgent, &QCheckBox::toggled, this, &TCheckedEdits::CheckMD5Click);
 }
 
-void TMainForm::RunEditCheck(QLineEdit *edit, const std::function<void(TCheckedEdit &)> &check)
+void TCheckedEdits::PutAcceptedText(QLineEdit *edit, const QString &text)
+{
+    // Taken whole, never judged by the live check as typing: a refusal
+    // would keep the previous configuration's text in the field.
+    TCheckedEdit field{EditStateOf(edit), m_lastAccepted.value(edit)};
+    if (edit == m_form.EditServerPort || edit == m_form.EditTimeOut) {
+        PutPortText(field, text);
+    } else if (edit == m_form.EditVorlPassword) {
+        PutPasswordText(field, text, m_form.CheckMD5->isChecked());
+    } else if (const int key = m_form.WepKeyNumber(edit)) {
+        PutWepKeyText(field, text, m_form.HexaBox(key)->isChecked());
+    } else {
+        PutAddressText(field, text);
+    }
+    m_lastAccepted.insert(edit, field.LastAccepted);
+    ApplyEditState(edit, field.Edit);
+}
+
+void TCheckedEdits::ApplyWepKeyLength(int number)
+{
+    QLineEdit *edit = m_form.WepKeyEdit(number);
+    TEditState key = EditStateOf(edit);
+    ::ApplyWepKeyLength(key, m_form.ComboWepKeyLen->currentIndex(), m_form.HexaBox(number)->isChecked());
+    ApplyEditState(edit, key);
+}
+
+void TCheckedEdits::ApplyWepKeyLengths()
+{
+    std::array<TEditState, 4> keys;
+    std::array<bool, 4> hexa{};
+    for (int n = 1; n <= 4; ++n) {
+        keys[n - 1] = EditStateOf(m_form.WepKeyEdit(n));
+        hexa[n - 1] = m_form.HexaBox(n)->isChecked();
+    }
+    ::ComboWepKeyLenChange(keys, m_form.ComboWepKeyLen->currentIndex(), hexa);
+    for (int n = 1; n <= 4; ++n)
+        ApplyEditState(m_form.WepKeyEdit(n), keys[n - 1]);
+}
+
+void TCheckedEdits::RunEditCheck(QLineEdit *edit, const std::function<void(TCheckedEdit &)> &check)
 {
     TCheckedEdit field{EditStateOf(edit), m_lastAccepted.value(edit)};
     try {
@@ -305,34 +309,34 @@ void TMainForm::RunEditCheck(QLineEdit *edit, const std::function<void(TCheckedE
     ApplyEditState(edit, field.Edit);
 }
 
-void TMainForm::EditServerIpChange() { RunEditCheck(EditServerIp, ::EditAddressChange); }
-void TMainForm::EditLocalIpChange() { RunEditCheck(EditLocalIp, ::EditAddressChange); }
-void TMainForm::EditSubnetMaskChange() { RunEditCheck(EditSubnetMask, ::EditAddressChange); }
-void TMainForm::EditDNSChange() { RunEditCheck(EditDNS, ::EditAddressChange); }
-void TMainForm::EditGatewayChange() { RunEditCheck(EditGateway, ::EditAddressChange); }
-void TMainForm::EditServerPortChange() { RunEditCheck(EditServerPort, ::EditPortChange); }
-void TMainForm::EditTimeOutChange() { RunEditCheck(EditTimeOut, ::EditPortChange); }
+void TCheckedEdits::EditServerIpChange() { RunEditCheck(m_form.EditServerIp, ::EditAddressChange); }
+void TCheckedEdits::EditLocalIpChange() { RunEditCheck(m_form.EditLocalIp, ::EditAddressChange); }
+void TCheckedEdits::EditSubnetMaskChange() { RunEditCheck(m_form.EditSubnetMask, ::EditAddressChange); }
+void TCheckedEdits::EditDNSChange() { RunEditCheck(m_form.EditDNS, ::EditAddressChange); }
+void TCheckedEdits::EditGatewayChange() { RunEditCheck(m_form.EditGateway, ::EditAddressChange); }
+void TCheckedEdits::EditServerPortChange() { RunEditCheck(m_form.EditServerPort, ::EditPortChange); }
+void TCheckedEdits::EditTimeOutChange() { RunEditCheck(m_form.EditTimeOut, ::EditPortChange); }
 
-void TMainForm::EditVorlPasswordChange()
+void TCheckedEdits::EditVorlPasswordChange()
 {
-    const bool digest = CheckMD5->isChecked();
-    RunEditCheck(EditVorlPassword, [digest](TCheckedEdit &field) { ::EditVorlPasswordChange(field, digest); });
+    const bool digest = m_form.CheckMD5->isChecked();
+    RunEditCheck(m_form.EditVorlPassword, [digest](TCheckedEdit &field) { ::EditVorlPasswordChange(field, digest); });
 }
 
-void TMainForm::CheckMD5Click()
+void TCheckedEdits::CheckMD5Click()
 {
-    TEditState password = EditStateOf(EditVorlPassword);
-    ::CheckMD5Click(password, CheckMD5->isChecked());
-    ApplyEditState(EditVorlPassword, password);
+    TEditState password = EditStateOf(m_form.EditVorlPassword);
+    ::CheckMD5Click(password, m_form.CheckMD5->isChecked());
+    ApplyEditState(m_form.EditVorlPassword, password);
 }
 
-void TMainForm::EditWepKeyChange(int number)
+void TCheckedEdits::EditWepKeyChange(int number)
 {
-    const bool hexa = HexaBox(number)->isChecked();
-    RunEditCheck(WepKeyEdit(number), [hexa](TCheckedEdit &field) { ::EditWepKeyChange(field, hexa); });
+    const bool hexa = m_form.HexaBox(number)->isChecked();
+    RunEditCheck(m_form.WepKeyEdit(number), [hexa](TCheckedEdit &field) { ::EditWepKeyChange(field, hexa); });
 }
 
-void TMainForm::EditWepKey1Change() { EditWepKeyChange(1); }
-void TMainForm::EditWepKey2Change() { EditWepKeyChange(2); }
-void TMainForm::EditWepKey3Change() { EditWepKeyChange(3); }
-void TMainForm::EditWepKey4Change() { EditWepKeyChange(4); }
+void TCheckedEdits::EditWepKey1Change() { EditWepKeyChange(1); }
+void TCheckedEdits::EditWepKey2Change() { EditWepKeyChange(2); }
+void TCheckedEdits::EditWepKey3Change() { EditWepKeyChange(3); }
+void TCheckedEdits::EditWepKey4Change() { EditWepKeyChange(4); }

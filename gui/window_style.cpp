@@ -1,0 +1,97 @@
+#include "window_style.h"
+
+#include <QAction>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHash>
+#include <QStringList>
+
+namespace {
+// Folders where Linux systems keep the fonts that Wine ships.
+const char *const kWineFontDirs[] = {"/usr/share/wine/fonts/", "/usr/lib/wine/fonts/",
+                                     "/opt/wine-stable/share/wine/fonts/"};
+
+const char *const kTag = "Tag";
+
+bool EnsureFamily(const QString &family, const QStringList &files)
+{
+    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive))
+        return true;
+    bool loaded = false;
+    for (const char *dir : kWineFontDirs)
+        for (const QString &file : files)
+            if (QFontDatabase::addApplicationFont(QLatin1String(dir) + file) >= 0)
+                loaded = true;
+    return loaded;
+}
+
+QFont FontOf(const QString &family, const QStringList &files, int pixelSize)
+{
+    static QHash<QString, bool> known;
+    if (!known.contains(family))
+        known.insert(family, EnsureFamily(family, files));
+    QFont font;
+    // The stand-ins are common sans fonts no wider than Tahoma, so that the
+    // fixed field places still hold every caption (plain DejaVu Sans and
+    // Verdana are about a tenth wider and would clip some).
+    font.setFamilies({family, QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QString ShortHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.left(bar);
+}
+
+QString LongHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+} // namespace
+
+QFont WindowFont(int pixelSize)
+{
+    return FontOf(QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")},
+                  pixelSize);
+}
+
+QFont DialogFont(int pixelSize)
+{
+    return FontOf(QStringLiteral("MS Sans Serif"), {QStringLiteral("ms_sans_serif.ttf")}, pixelSize);
+}
+
+void SetHelp(QWidget *widget, const QString &hint)
+{
+    widget->setToolTip(ShortHint(hint));
+    widget->setStatusTip(LongHint(hint));
+}
+
+void SetHelp(QAction *action, const QString &hint)
+{
+    action->setToolTip(ShortHint(hint));
+    action->setStatusTip(LongHint(hint));
+}
+
+QGroupBox *MakeGroup(QWidget *parent, const char *name, const QString &caption, const QRect &place)
+{
+    auto *group = new QGroupBox(caption, parent);
+    group->setObjectName(QLatin1String(name));
+    group->setFont(WindowFont(13));
+    group->setGeometry(place);
+    SetGroupTag(group, 1); // every group starts expanded
+    return group;
+}
+
+int GroupTag(const QGroupBox *group)
+{
+    return group->property(kTag).toInt();
+}
+
+void SetGroupTag(QGroupBox *group, int tag)
+{
+    group->setProperty(kTag, tag);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What the parts of the main window and its dialogs share: their fonts, the
+// help texts split between tool tip and status bar, and the group boxes
+// with the expanded flag the layout reads.
+
+class QAction;
+class QFont;
+class QGroupBox;
+class QRect;
+class QString;
+class QWidget;
+
+// Fonts of the window. Tahoma is loaded from the system, or from the fonts
+// that Wine ships on Linux; a close sans font stands in when neither exists.
+QFont WindowFont(int pixelSize);
+// "MS Sans Serif" likewise, for the About box.
+QFont DialogFont(int pixelSize);
+
+// A help text "short|long": the tool tip shows the part before the bar, the
+// status bar the part after it; without a bar both show the whole text.
+void SetHelp(QWidget *widget, const QString &hint);
+void SetHelp(QAction *action, const QString &hint);
+
+// A collapsible group box in the groups' font, at its design place, expanded.
+QGroupBox *MakeGroup(QWidget *parent, const char *name, const QString &caption, const QRect &place);
+// The expanded flag kept in the group's tag: nonzero counts as expanded.
+int GroupTag(const QGroupBox *group);
+void SetGroupTag(QGroupBox *group, int tag);
+inline bool IsExpanded(const QGroupBox *group)
+{
+    return GroupTag(group) != 0;
+}

@@ -8,8 +8,7 @@
 #include <QProcess>
 #include <QTest>
 
-namespace
-{
+namespace {
 struct TRun {
     int Exit = -1;
     QString Out;

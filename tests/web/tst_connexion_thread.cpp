@@ -11,8 +11,7 @@
 #include <QTest>
 #include <mutex>
 
-namespace
-{
+namespace {
 struct TPauseSeen {
     int Rounds = 0;      // as the thread announced them
     int RoundsSlept = 0; // as it went through them

@@ -9,10 +9,10 @@
 #include <QTest>
 #include <QUrlQuery>
 
-namespace
-{
-constexpr int kLogins = 20;
-}
+namespace {
+constexpr int kChanges = 2000;
+constexpr int kLoginEvery = 97; // odd, so that logins alternate accepted and refused
+} // namespace
 
 class TestWebRace : public QObject
 {
@@ -25,18 +25,20 @@ private slots:
         // Even logins are accepted, odd ones refused, so both threads write
         // their failure lines too.
         QJsonObject accounts;
-        for (int n = 0; n < kLogins; n += 2)
+        for (int n = 0; n < kChanges; n += 2)
             accounts.insert(QStringLiteral("user%1").arg(n), QStringLiteral("pass%1").arg(n));
         m_sim.SetControl({{"accounts", accounts}});
 
         TWebLogCapture log;
         TNetConfig session;
         TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session);
-        // No pauses: the thread tests over and over while the logins run.
-        thread.SetPauseRound([](int, int) { QThread::yieldCurrentThread(); });
+        // No pauses: the thread tests over and over while the main thread
+        // changes the credentials, logs and logs in.
+        thread.SetPauseRound([](int, int) {});
         thread.Start();
 
-        for (int n = 0; n < kLogins; ++n) {
+        int logins = 0;
+        for (int n = 0; n < kChanges; ++n) {
             const QString login = QStringLiteral("user%1").arg(n);
             const QString password = QStringLiteral("pass%1").arg(n);
             session.Edit([&](TNetFields &fields) {
@@ -44,6 +46,12 @@ private slots:
                 fields.WebLogin = login;
                 fields.WebPassword = password;
             });
+            WriteLog(QStringLiteral("Identifiants : ") + login);
+            session.Connected();
+            session.Context();
+            if (n % kLoginEvery != 0)
+                continue;
+            ++logins;
             QByteArray body;
             const TErrorCode result = SendWebRequest(QStringLiteral("21"), QString(), QString(), body, session);
             QCOMPARE(result, n % 2 == 0 ? TErrorCode(0) : ErrorCodes::WebLogin);
@@ -54,8 +62,6 @@ private slots:
                 WriteLog(QStringLiteral("Vérif Login KO : ") + TError().WebErrorText(result));
             }
             QCOMPARE(session.LoggedIn(), result == 0);
-            session.Connected();
-            session.Context();
         }
         thread.StopAndWait();
 
@@ -77,11 +83,14 @@ private slots:
         QVERIFY(tests > 0);
 
         // Lines of both threads, each whole.
-        const QRegularExpression whole(QStringLiteral(
-            "^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)? - (InternetOpenUrl : https://|Vérif Login (OK|KO) : |Thread "
-            "test connexion( démarré$| terminé$| : Erreur de connexion \\( .+ \\)$))"));
+        const QRegularExpression whole(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)? - "
+                                                      "(InternetOpenUrl : https://"
+                                                      "|Identifiants : user\\d+$"
+                                                      "|Vérif Login (OK|KO) : "
+                                                      "|Thread test connexion( démarré$| terminé$"
+                                                      "| : Erreur de connexion \\( .+ \\)$))"));
         const QStringList lines = log.Lines();
-        QVERIFY(lines.size() >= 2 * kLogins);
+        QVERIFY(lines.size() >= kChanges + 2 * logins);
         for (const QString &line : lines)
             QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
     }

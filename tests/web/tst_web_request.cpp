@@ -8,8 +8,7 @@
 #include <QTest>
 #include <curl/curl.h>
 
-namespace
-{
+namespace {
 const QString kEndpoint = QStringLiteral("https://web.example/apps3/");
 
 QString Repeat(char c, int n)

@@ -11,8 +11,7 @@
 #include <QThread>
 #include <memory>
 
-namespace
-{
+namespace {
 const QString kSecretDigest = QStringLiteral("5ebe2294ecd0e0f08eab7690d2a6ee69"); // "secret"
 
 QJsonObject Control(const char *json)

@@ -3,14 +3,97 @@
 // process, with a throw-away authority made by openssl for the life of the
 // object. Start() points ORVANDEL_ENDPOINT and ORVANDEL_CA_BUNDLE at it.
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+// A child process started with posix_spawn. QProcess is not used: the way
+// it starts a child leaves ThreadSanitizer blind in the parent for the rest
+// of the run, and these tests also run under it (scripts/tsan.sh).
+class TChildProcess
+{
+public:
+    ~TChildProcess() { Stop(); }
+
+    // Standard output and error go to the two files.
+    bool Start(const QString &program, const QStringList &arguments, const QString &output, const QString &errors)
+    {
+        std::vector<QByteArray> words{QFile::encodeName(program)};
+        for (const QString &argument : arguments)
+            words.push_back(argument.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const QByteArray out = QFile::encodeName(output);
+        const QByteArray err = QFile::encodeName(errors);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int failed = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0)
+            m_pid = -1;
+        return failed == 0;
+    }
+
+    bool Running() { return m_pid > 0 && !Reap(false); }
+
+    // Waits for the end; true when it ended by itself with status 0.
+    bool Finish(int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (m_pid > 0 && !Reap(false)) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
+        return m_exited && m_status == 0;
+    }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        if (!Finish(10000)) {
+            ::kill(m_pid, SIGKILL);
+            Reap(true);
+        }
+    }
+
+private:
+    bool Reap(bool block)
+    {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, block ? 0 : WNOHANG);
+        if (done != m_pid)
+            return false;
+        m_exited = WIFEXITED(status);
+        m_status = m_exited ? WEXITSTATUS(status) : -1;
+        m_pid = -1;
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    bool m_exited = false;
+    int m_status = -1;
+};
 
 class TWebSim
 {
@@ -62,21 +145,27 @@ public:
         if (!MakeCertificates())
             return false;
         SetControl({});
-        m_process.setProgram(QStringLiteral(ORVANDEL_PYTHON));
-        m_process.setArguments({QStringLiteral(ORVANDEL_WEB_SIM), "--cert", File("server.pem"), "--key",
-                                File("server.key"), "--control", File("control.json"), "--record",
-                                File("record.jsonl")});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(30000))
+        if (!m_process.Start(QStringLiteral(ORVANDEL_PYTHON),
+                             {QStringLiteral(ORVANDEL_WEB_SIM), "--cert", File("server.pem"), "--key",
+                              File("server.key"), "--control", File("control.json"), "--record", File("record.jsonl")},
+                             File("sim.out"), File("sim.err")))
             return Fail(QStringLiteral("the service did not start"));
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(30000))
-                return Fail(QStringLiteral("the service gave no port: ") + m_process.readAllStandardError());
+        // Its first line is the port it listens on.
+        const QDeadlineTimer deadline(30000);
+        QFile out(File("sim.out"));
+        while (Port <= 0) {
+            if (out.open(QIODevice::ReadOnly)) {
+                const QByteArray line = out.readLine();
+                if (line.endsWith('\n'))
+                    Port = line.trimmed().toInt();
+                out.close();
+            }
+            if (Port > 0)
+                break;
+            if (deadline.hasExpired() || !m_process.Running())
+                return Fail(QStringLiteral("the service gave no port: ") + ReadText("sim.err"));
+            QThread::msleep(20);
         }
-        Port = m_process.readLine().trimmed().toInt();
-        if (Port <= 0)
-            return Fail(QStringLiteral("bad port line"));
         UseAuthority(QStringLiteral("ca"));
         qputenv("ORVANDEL_ENDPOINT", Endpoint().toUtf8());
         // Loopback requests never go through a proxy of the machine.
@@ -85,16 +174,7 @@ public:
         return true;
     }
 
-    void Stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
+    void Stop() { m_process.Stop(); }
 
     // "ca" (the service's own) or "rogue".
     void UseAuthority(const QString &name) { qputenv("ORVANDEL_CA_BUNDLE", File(name + ".pem").toUtf8()); }
@@ -158,16 +238,20 @@ private:
     }
     bool OpenSsl(const QStringList &arguments)
     {
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(QStringLiteral(ORVANDEL_OPENSSL), arguments);
-        if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+        TChildProcess openssl;
+        if (!openssl.Start(QStringLiteral(ORVANDEL_OPENSSL), arguments, File("openssl.out"), File("openssl.err")) ||
+            !openssl.Finish(60000))
             return Fail(QStringLiteral("openssl ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") +
-                        QString::fromLocal8Bit(openssl.readAll()));
+                        ReadText("openssl.err"));
         return true;
+    }
+    QString ReadText(const char *name) const
+    {
+        QFile file(File(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
     }
 
     QTemporaryDir m_dir;
-    QProcess m_process;
+    TChildProcess m_process;
     int m_generation = 0;
 };

@@ -14,8 +14,7 @@
 
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 const char *const kUsage = "web-test [--action CODE] [--preprod] [--repeat N]";
 

@@ -5,8 +5,7 @@
 
 #include <chrono>
 
-namespace
-{
+namespace {
 constexpr int kSuccessPeriodMs = 30000;
 constexpr int kFailurePeriodMs = 3000;
 constexpr int kPauseRoundMs = 100;

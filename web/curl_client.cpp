@@ -14,8 +14,7 @@
 #include <curl/curl.h>
 #include <memory>
 
-namespace
-{
+namespace {
 
 using TClock = std::chrono::steady_clock;
 

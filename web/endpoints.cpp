@@ -3,8 +3,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-namespace
-{
+namespace {
 const char *const kEndpointVariable = "ORVANDEL_ENDPOINT";
 const char *const kPreprodVariable = "ORVANDEL_PREPROD_ENDPOINT";
 const char *const kCaBundleVariable = "ORVANDEL_CA_BUNDLE";

@@ -3,8 +3,7 @@
 #include "appinfo.h"
 #include "codepage.h"
 
-namespace
-{
+namespace {
 const char *const kContextHeader = "X-Vorlenta-Context";
 const char *const kDigestHeader = "X-Vorlenta-MD5";
 const char *const kPasswdHeader = "X-Vorlenta-Passwd";

@@ -178,13 +178,6 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
     replyBody.clear();
     if (options.Stop && options.Stop->Stopped())
         return ErrorCodes::HttpCancelled;
-    if (!CurlReady())
-        return ErrorCodes::HttpInternalError;
-    const std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
-    const std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi)
-        return ErrorCodes::HttpInternalError;
-
     QString endpoint;
     QString caBundle;
     QString reason;
@@ -197,9 +190,13 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
         WriteLog(reason);
         return ErrorCodes::HttpSecureFailure;
     }
+    if (!CurlReady())
+        return ErrorCodes::HttpInternalError;
 
     const TNetFields fields = session.Copy();
     const QByteArray url = BuildRequestUrl(endpoint, action, repId, extra, fields).toUtf8();
+    const QByteArray userAgent = UserAgent().toUtf8();
+    const QByteArray caFile = caBundle.toLocal8Bit();
     WriteLog(QStringLiteral("InternetOpenUrl : ") + BuildRequestUrl(endpoint, action, repId, extra, fields, false));
 
     // Only what the Windows client sends: User-Agent, Pragma: no-cache and
@@ -208,15 +205,16 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
     if (headers)
         headers = curl_slist_append(headers, "Pragma: no-cache");
     const std::unique_ptr<curl_slist, TListDeleter> headerList(headers);
-    if (!headers)
-        return ErrorCodes::HttpInternalError;
-
     TReplyReader reader(session, replyBody);
     TTransfer transfer;
-    transfer.Easy = easy.get();
     transfer.Reader = &reader;
-    const QByteArray userAgent = UserAgent().toUtf8();
-    const QByteArray caFile = caBundle.toLocal8Bit();
+    // Declared last, so released first: everything the transfer points to
+    // outlives the handles.
+    const std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
+    const std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
+    if (!headers || !easy || !multi)
+        return ErrorCodes::HttpInternalError;
+    transfer.Easy = easy.get();
 
     CURL *e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
@@ -283,6 +281,7 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
     }
     if (options.Stop && attached)
         options.Stop->Detach();
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
 
     long verifyResult = 0;
     if (code == CURLE_PEER_FAILED_VERIFICATION)

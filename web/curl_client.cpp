@@ -55,7 +55,8 @@ size_t HeaderLine(char *line, size_t, size_t size, void *user)
 {
     auto *transfer = static_cast<TTransfer *>(user);
     const bool blank = (size == 2 && line[0] == '\r' && line[1] == '\n') || (size == 1 && line[0] == '\n');
-    if (!blank)
+    // Once judged, later lines (trailers of a chunked body) change nothing.
+    if (!blank || transfer->Reader->HeadersJudged())
         return size;
     // The header block of a response is complete: judge it before any body
     // byte is read, so that refused credentials leave the body unread.

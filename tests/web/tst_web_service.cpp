@@ -109,12 +109,12 @@ private slots:
             << QByteArray();
         QTest::newRow("status code not looked at")
             << Control(R"({"status": 500})") << idle << connect << 0u << "ctx-1" << ok;
-        // A byte every 50 ms keeps a 1 s idle limit from ending a reply
-        // that takes 2 s in all.
+        // A byte every 50 ms keeps a 1.5 s idle limit from ending a reply
+        // that takes 3 s in all: the limit counts silence, not the whole.
+        const QByteArray digits = QByteArray("0123456789").repeated(6);
         QTest::newRow("body trickled byte by byte")
-            << Control(
-                   R"({"fault": "trickle-body", "trickle_ms": 50, "body": "0123456789012345678901234567890123456789"})")
-            << 1000 << connect << 0u << "ctx-1" << QByteArray("0123456789012345678901234567890123456789");
+            << QJsonObject{{"fault", "trickle-body"}, {"trickle_ms", 50}, {"body", QString::fromLatin1(digits)}} << 1500
+            << connect << 0u << "ctx-1" << digits;
         QTest::newRow("stall before the headers")
             << Control(R"({"fault": "stall-headers"})") << 500 << connect << 12002u << "old" << QByteArray();
         QTest::newRow("stall in the body: bytes read kept")

@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kRounds = 20;
 
-struct TState {
+struct TState
+{
     const char *Name;
     const char *Fault;   // the service's behaviour
     const char *Reached; // "title": after a test; else what the service records once the request waits

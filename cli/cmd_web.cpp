@@ -18,7 +18,8 @@ namespace {
 
 const char *const kUsage = "web-test [--action CODE] [--preprod] [--repeat N]";
 
-struct TWebTestArguments {
+struct TWebTestArguments
+{
     QString Action = QStringLiteral("13");
     bool Preprod = false;
     int Repeat = 1;

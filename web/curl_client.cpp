@@ -24,17 +24,21 @@ bool CurlReady()
     return ready;
 }
 
-struct TEasyDeleter {
+struct TEasyDeleter
+{
     void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
 };
-struct TMultiDeleter {
+struct TMultiDeleter
+{
     void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
 };
-struct TListDeleter {
+struct TListDeleter
+{
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
-struct TTransfer {
+struct TTransfer
+{
     CURL *Easy = nullptr;
     TReplyReader *Reader = nullptr;
     bool RequestSent = false;

@@ -7,7 +7,8 @@
 #include <QMutex>
 #include <QString>
 
-struct TNetFields {
+struct TNetFields
+{
     QString WebLogin;       // sent as lg
     QString WebPassword;    // its digest is sent as pw
     QString QuerySe;        // sent as se when not empty (the tool never fills it)

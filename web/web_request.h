@@ -43,13 +43,15 @@ constexpr qsizetype kBodyChunk = 1024;     // the body is read and digested in p
 constexpr qsizetype kMaxBodySize = 16 * 1024 * 1024;
 
 // The first occurrence of a reply header as the client found it, or none.
-struct THeaderField {
+struct THeaderField
+{
     bool Found = false;
     QByteArray Value;
 };
 using THeaderSource = std::function<THeaderField(const char *name)>;
 
-struct THeaderRead {
+struct THeaderRead
+{
     TErrorCode Code = 0; // 0, 12150 (no such header) or 122 (value too long)
     QString Value;
 };
@@ -118,7 +120,8 @@ private:
     void *m_multi = nullptr;
 };
 
-struct TWebRequestOptions {
+struct TWebRequestOptions
+{
     // The Windows client's defaults: 60 s to connect (TLS included), and a
     // reply that sends no byte for 30 s ends the request with 12002.
     int ConnectTimeoutMs = 60000;

@@ -9,7 +9,8 @@
 #include <QTest>
 
 namespace {
-struct TRun {
+struct TRun
+{
     int Exit = -1;
     QString Out;
     QString Err;

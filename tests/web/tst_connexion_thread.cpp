@@ -12,7 +12,8 @@
 #include <mutex>
 
 namespace {
-struct TPauseSeen {
+struct TPauseSeen
+{
     int Rounds = 0;      // as the thread announced them
     int RoundsSlept = 0; // as it went through them
     bool Connected = false;

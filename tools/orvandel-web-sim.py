@@ -7,7 +7,8 @@ firm's server. Python standard library only.
                         [--port N] [--control FILE] [--record FILE]
 
 Prints the port it listens on (a free one unless --port is given) as its
-first line on standard output, then serves until SIGTERM or SIGINT. Point the
+first line on standard output, then serves until SIGTERM or SIGINT, or until
+the process that started it ends. Point the
 tool at it with ORVANDEL_ENDPOINT=https://127.0.0.1:PORT/apps3/ and
 ORVANDEL_CA_BUNDLE=<the authority that signed SERVER.pem>.
 
@@ -240,6 +241,13 @@ class Handler(socketserver.BaseRequestHandler):
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    parent = os.getppid()
+
+    def service_actions(self):
+        # A test that died without stopping us leaves no service behind.
+        if os.getppid() != self.parent:
+            self.service.stopping.set()
+            threading.Thread(target=self.shutdown, daemon=True).start()
 
 
 def main():

@@ -34,10 +34,14 @@ constexpr TErrorCode WebMd5 = 20102;
 // The numbers the HTTP client reports, the same on every platform (they are
 // the Windows HTTP client's), so that a logged code means one thing.
 constexpr TErrorCode HttpTimeout = 12002;
+constexpr TErrorCode HttpInternalError = 12004; // a client failure without a number of its own
+constexpr TErrorCode HttpInvalidUrl = 12005;
+constexpr TErrorCode HttpCancelled = 12017;
 constexpr TErrorCode HttpNameNotResolved = 12007;
 constexpr TErrorCode HttpCannotConnect = 12029;
 constexpr TErrorCode HttpConnectionAborted = 12030;
 constexpr TErrorCode HttpHeaderNotFound = 12150;
+constexpr TErrorCode HttpInvalidResponse = 12152;
 constexpr TErrorCode HttpSecureFailure = 12157;
 constexpr TErrorCode HttpSecureChannel = 12175;
 constexpr TErrorCode HttpInvalidCa = 12045;

@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev
   dbus dbus-bin dbus-daemon gnome-keyring
   xvfb xauth fonts-dejavu-core fonts-wine
-  openssl
+  openssl python3
 )
 
 missing=()

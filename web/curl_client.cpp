@@ -1,0 +1,302 @@
+// SendWebRequest over libcurl, the HTTP client of every build (Windows too).
+// The multi interface drives one transfer so that the caller's thread can
+// be woken at once from another thread, and so that the Windows client's
+// time-outs, which libcurl does not have in that form, are kept here: no
+// byte received for IdleTimeoutMs after the request went out ends it.
+
+#include "web_request.h"
+
+#include "appinfo.h"
+#include "endpoints.h"
+#include "log.h"
+
+#include <chrono>
+#include <curl/curl.h>
+#include <memory>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+bool CurlReady()
+{
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
+}
+
+struct TEasyDeleter
+{
+    void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+};
+struct TMultiDeleter
+{
+    void operator()(CURLM *multi) const { curl_multi_cleanup(multi); }
+};
+struct TListDeleter
+{
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+
+struct TTransfer
+{
+    CURL *Easy = nullptr;
+    TReplyReader *Reader = nullptr;
+    bool RequestSent = false;
+    TClock::time_point LastReceived = TClock::now();
+};
+
+THeaderField FirstHeader(CURL *easy, const char *name)
+{
+    curl_header *header = nullptr;
+    // Index 0 of the last response: the first occurrence, as the Windows
+    // client reads a custom header.
+    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+        return {};
+    return {true, QByteArray(header->value)};
+}
+
+size_t HeaderLine(char *line, size_t, size_t size, void *user)
+{
+    auto *transfer = static_cast<TTransfer *>(user);
+    const bool blank = (size == 2 && line[0] == '\r' && line[1] == '\n') || (size == 1 && line[0] == '\n');
+    // Once judged, later lines (trailers of a chunked body) change nothing.
+    if (!blank || transfer->Reader->HeadersJudged())
+        return size;
+    // The header block of a response is complete: judge it before any body
+    // byte is read, so that refused credentials leave the body unread.
+    long status = 0;
+    curl_easy_getinfo(transfer->Easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200)
+        return size; // an interim response; the real one follows
+    CURL *easy = transfer->Easy;
+    const bool goOn = transfer->Reader->HeadersComplete([easy](const char *name) { return FirstHeader(easy, name); });
+    return goOn ? size : CURL_WRITEFUNC_ERROR;
+}
+
+size_t BodyBytes(char *bytes, size_t, size_t size, void *user)
+{
+    auto *transfer = static_cast<TTransfer *>(user);
+    if (!transfer->Reader->HeadersJudged())
+        return CURL_WRITEFUNC_ERROR;
+    return transfer->Reader->BodyPiece(bytes, qsizetype(size)) ? size : CURL_WRITEFUNC_ERROR;
+}
+
+// Sees every byte that comes in, which is what the idle time-out counts.
+int Traffic(CURL *, curl_infotype type, char *, size_t, void *user)
+{
+    auto *transfer = static_cast<TTransfer *>(user);
+    switch (type) {
+    case CURLINFO_HEADER_OUT:
+        transfer->RequestSent = true;
+        transfer->LastReceived = TClock::now();
+        break;
+    case CURLINFO_HEADER_IN:
+    case CURLINFO_DATA_IN:
+    case CURLINFO_SSL_DATA_IN:
+        transfer->LastReceived = TClock::now();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// X.509 verification results that mean "issued by an authority we do not
+// trust" (OpenSSL's numbers, which libcurl passes on).
+bool UntrustedIssuer(long verifyResult)
+{
+    switch (verifyResult) {
+    case 2:  // unable to get issuer certificate
+    case 18: // self-signed certificate
+    case 19: // self-signed certificate in chain
+    case 20: // unable to get local issuer certificate
+    case 21: // unable to verify the first certificate
+    case 27: // certificate not trusted
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TErrorCode MapCurlError(int curlCode, long verifyResult)
+{
+    switch (curlCode) {
+    case CURLE_OK:
+        return 0;
+    case CURLE_OPERATION_TIMEDOUT:
+        return ErrorCodes::HttpTimeout;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return ErrorCodes::HttpNameNotResolved;
+    case CURLE_COULDNT_CONNECT:
+        return ErrorCodes::HttpCannotConnect;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return ErrorCodes::HttpConnectionAborted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CACERT_BADFILE:
+        return ErrorCodes::HttpSecureFailure;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return UntrustedIssuer(verifyResult) ? ErrorCodes::HttpInvalidCa : ErrorCodes::HttpSecureChannel;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return ErrorCodes::HttpInvalidUrl;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP_RETURNED_ERROR:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return ErrorCodes::HttpInvalidResponse;
+    default:
+        return ErrorCodes::HttpInternalError;
+    }
+}
+
+void TWebStop::Stop()
+{
+    m_stopped = true;
+    std::lock_guard lock(m_lock);
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM *>(m_multi));
+}
+
+bool TWebStop::Attach(void *multi)
+{
+    std::lock_guard lock(m_lock);
+    if (m_stopped)
+        return false;
+    m_multi = multi;
+    return true;
+}
+
+void TWebStop::Detach()
+{
+    std::lock_guard lock(m_lock);
+    m_multi = nullptr;
+}
+
+TErrorCode SendWebRequest(const QString &action, const QString &repId, const QString &extra, QByteArray &replyBody,
+                          TNetConfig &session, const TWebRequestOptions &options)
+{
+    replyBody.clear();
+    if (options.Stop && options.Stop->Stopped())
+        return ErrorCodes::HttpCancelled;
+    QString endpoint;
+    QString caBundle;
+    QString reason;
+    // A refused setting sends nothing: the log says why.
+    if (!WebEndpoint(PreprodMode, endpoint, reason)) {
+        WriteLog(reason);
+        return ErrorCodes::HttpInvalidUrl;
+    }
+    if (!CaBundle(caBundle, reason)) {
+        WriteLog(reason);
+        return ErrorCodes::HttpSecureFailure;
+    }
+    if (!CurlReady())
+        return ErrorCodes::HttpInternalError;
+
+    const TNetFields fields = session.Copy();
+    const QByteArray url = BuildRequestUrl(endpoint, action, repId, extra, fields).toUtf8();
+    const QByteArray userAgent = UserAgent().toUtf8();
+    const QByteArray caFile = caBundle.toLocal8Bit();
+    WriteLog(QStringLiteral("InternetOpenUrl : ") + BuildRequestUrl(endpoint, action, repId, extra, fields, false));
+
+    // Only what the Windows client sends: User-Agent, Pragma: no-cache and
+    // the Host line; libcurl's own Accept line is taken out.
+    curl_slist *headers = curl_slist_append(nullptr, "Accept:");
+    if (headers)
+        headers = curl_slist_append(headers, "Pragma: no-cache");
+    const std::unique_ptr<curl_slist, TListDeleter> headerList(headers);
+    TReplyReader reader(session, replyBody);
+    TTransfer transfer;
+    transfer.Reader = &reader;
+    // Declared last, so released first: everything the transfer points to
+    // outlives the handles.
+    const std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
+    const std::unique_ptr<CURLM, TMultiDeleter> multi(curl_multi_init());
+    if (!headers || !easy || !multi)
+        return ErrorCodes::HttpInternalError;
+    transfer.Easy = easy.get();
+
+    CURL *e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.constData());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty()) {
+        // The named authorities replace the system's; verification stays on.
+        curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(options.ConnectTimeoutMs));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, long(kBodyChunk));
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HeaderLine);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, BodyBytes);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, Traffic);
+    curl_easy_setopt(e, CURLOPT_DEBUGDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+
+    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK)
+        return ErrorCodes::HttpInternalError;
+    const bool attached = !options.Stop || options.Stop->Attach(multi.get());
+
+    bool cancelled = !attached;
+    bool idle = false;
+    CURLcode code = CURLE_OK;
+    const auto idleLimit = std::chrono::milliseconds(options.IdleTimeoutMs);
+    while (!cancelled) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        bool done = false;
+        while (CURLMsg *message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                code = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        int waitMs = 1000;
+        if (transfer.RequestSent) {
+            const auto left = idleLimit - (TClock::now() - transfer.LastReceived);
+            if (left <= TClock::duration::zero()) {
+                idle = true;
+                break;
+            }
+            waitMs = int(std::min<std::chrono::milliseconds::rep>(
+                waitMs, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+        cancelled = options.Stop && options.Stop->Stopped();
+    }
+    if (options.Stop && attached)
+        options.Stop->Detach();
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
+
+    long verifyResult = 0;
+    if (code == CURLE_PEER_FAILED_VERIFICATION)
+        curl_easy_getinfo(e, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    curl_multi_remove_handle(multi.get(), e);
+
+    if (cancelled)
+        return ErrorCodes::HttpCancelled;
+    TErrorCode transport = idle ? ErrorCodes::HttpTimeout : MapCurlError(code, verifyResult);
+    if (transport == ErrorCodes::HttpInternalError && reader.Result() == 0)
+        WriteLog(QStringLiteral("Erreur du client HTTP non répertoriée (libcurl %1)").arg(int(code)));
+    return reader.Finish(transport);
+}

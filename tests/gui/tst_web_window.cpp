@@ -7,6 +7,7 @@
 #include "login_form.h"
 #include "message_recorder.h"
 #include "net_config.h"
+#include "stalled_lookup.h"
 #include "web_actions.h"
 #include "web_request.h"
 #include "web_sim.h"
@@ -253,6 +254,8 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reached"); // what the service records once the request waits
+        QTest::newRow("host name lookup never answered") << ""
+                                                         << "lookup";
         QTest::newRow("connection accepted, TLS never answered") << "stall-accept"
                                                                  << "connection";
         QTest::newRow("request read, no reply") << "stall-headers"
@@ -263,11 +266,16 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, reached);
         m_sim.SetControl({{"fault", fault}});
+        const bool lookup = reached == QLatin1String("lookup");
+        StalledLookup::Held = true;
+        StalledLookup::Started = false;
+        if (lookup)
+            qputenv("ORVANDEL_ENDPOINT", QByteArray("https://") + StalledLookup::kStalledHost + "/apps3/");
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_sim.Recorded(reached).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lookup ? StalledLookup::Started.load() : !m_sim.Recorded(reached).isEmpty(), 30000);
 
         QElapsedTimer clock;
         clock.start();
@@ -276,6 +284,7 @@ private slots:
         QVERIFY(!form.isVisible());
         fixture.Form.reset();
         const qint64 elapsed = clock.elapsed();
+        StalledLookup::Held = false;
         QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
         QVERIFY(fixture.LogMessages().constLast().startsWith(QStringLiteral("Fermeture appli : ")));
     }

@@ -11,8 +11,9 @@ TWebActions::TWebActions(TMainForm &window, TCredentialStore &store)
     : QObject(&window)
     , m_window(window)
     , m_store(store)
+    , m_labelLogin(window.LabelLogin)
 {
-    window.LabelLogin->installEventFilter(this);
+    m_labelLogin->installEventFilter(this);
     connect(window.FileDownload, &QAction::triggered, this, &TWebActions::FileDownloadExecute);
     connect(window.FileUpload, &QAction::triggered, this, &TWebActions::FileUploadExecute);
 }
@@ -105,9 +106,11 @@ void TWebActions::OpenLoginForm()
 
 bool TWebActions::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.LabelLogin && event->type() == QEvent::MouseButtonRelease) {
+    // The label's events still come while the window is torn down, when it
+    // is no longer a TMainForm: only the label itself is looked at.
+    if (watched == m_labelLogin && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && m_window.LabelLogin->rect().contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton && m_labelLogin->rect().contains(mouse->position().toPoint())) {
             LabelLoginClick();
             return true;
         }

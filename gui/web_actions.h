@@ -10,8 +10,8 @@
 #include <QObject>
 #include <memory>
 
+class QLabel;
 class TCredentialStore;
-class TFormLogin;
 class TMainForm;
 class TNetConfig;
 struct TMainFormHooks;
@@ -61,6 +61,7 @@ private:
 
     TMainForm &m_window;
     TCredentialStore &m_store;
+    QLabel *m_labelLogin;
     // Declared first, released last: the thread reads the record to its end.
     std::unique_ptr<TNetConfig> m_session;
     std::unique_ptr<TConnexionThread> m_thread;

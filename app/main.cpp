@@ -3,6 +3,7 @@
 #include "quit_requests.h"
 #include "serial_port.h"
 #include "translations.h"
+#include "web_actions.h"
 #include "widget_message_box.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     options.Arguments = QApplication::arguments().mid(1);
     options.Hooks.SearchValidePortCom = [](TMainForm &form) { form.SearchPorts(SerialPortCandidates()); };
     options.Hooks.EndScannerLink = [](TMainForm &form) { form.EndScannerLink(); };
+    UseWebService(options.Hooks);
 
     int status = 0;
     {

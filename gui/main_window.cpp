@@ -10,6 +10,7 @@
 #include "log.h"
 #include "port_search.h"
 #include "progress_box.h"
+#include "web_actions.h"
 #include "window_layout.h"
 #include "window_style.h"
 
@@ -155,6 +156,7 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     connect(TimerBlinkMessage, &QTimer::timeout, this, &TMainForm::TimerBlinkMessageTimer);
 
     m_files = new TFileActions(this, *m_form, LblFileName, FileNew, FileOpen, FileSave);
+    m_web = new TWebActions(*this, m_options.CredentialStore ? *m_options.CredentialStore : DefaultCredentialStore());
 
     // The window's size follows the client size that UpdateWindows sets.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

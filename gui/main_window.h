@@ -4,7 +4,8 @@
 // collapsible group layout, the titles, the blinking message, the About box
 // and the progress window. It owns the program's long-lived objects (serial
 // driver, settings record, error translator) and the window's parts: the
-// configuration form with its checked edits, and the file actions.
+// configuration form with its checked edits, the file actions, and the web
+// side (session record, connection test, login entry points).
 //
 // The window's "client area" is everything below the menu bar, as on
 // Windows: the central widget holds the tool bar, the top bar, the groups
@@ -38,6 +39,7 @@ class TAboutBox;
 class TConfigForm;
 class TFileActions;
 class TProgressBox;
+class TWebActions;
 class TMainForm;
 
 // The steps of start-up and shutdown that belong to other subsystems. Each
@@ -84,6 +86,7 @@ public:
     // --- the window's parts -------------------------------------------------
     TConfigForm &Form() const { return *m_form; }
     TFileActions &Files() const { return *m_files; }
+    TWebActions &Web() const { return *m_web; }
 
     // --- layout -----------------------------------------------------------
     void UpdateWindows();
@@ -190,6 +193,7 @@ private:
     QWidget *m_client = nullptr;
     TConfigForm *m_form = nullptr;
     TFileActions *m_files = nullptr;
+    TWebActions *m_web = nullptr;
     TAboutBox *m_aboutBox = nullptr;
     TProgressBox *m_progressBox = nullptr;
     bool m_destroyed = false;

@@ -237,6 +237,12 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A request cut while the host name is being looked up would otherwise
+    // wait for the system's resolver to give up (seconds): the lookup is
+    // left to end on its own thread, which frees what it holds.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(options.ConnectTimeoutMs));
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, long(kBodyChunk));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HeaderLine);

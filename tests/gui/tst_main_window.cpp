@@ -804,6 +804,8 @@ private slots:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Log dates as a French system writes them, which LogMessages reads.
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+        // The connection test stays on this machine, where nothing answers.
+        environment.insert(QStringLiteral("ORVANDEL_ENDPOINT"), QStringLiteral("https://127.0.0.1:9/apps3/"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(program, {QStringLiteral("log")});

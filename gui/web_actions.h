@@ -1,0 +1,79 @@
+#pragma once
+// The main window's side of the web service: the web-session record, the
+// connection-test thread whose titles end the window's caption, and the
+// three entry points of the login dialog (LabelLogin, FileDownload,
+// FileUpload), which work when invoked but are not offered to the user: the
+// label stays hidden and the two actions disabled.
+
+#include "connexion_thread.h"
+
+#include <QObject>
+#include <memory>
+
+class QLabel;
+class TCredentialStore;
+class TMainForm;
+class TNetConfig;
+struct TMainFormHooks;
+
+class TWebActions final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Created with the window, before its start-up runs; the store is where
+    // an accepted login's password goes.
+    TWebActions(TMainForm &window, TCredentialStore &store);
+    // Stops the thread and waits for its end if shutdown did not.
+    ~TWebActions() override;
+
+    // Start-up, once config.txt is read: the record, with the settings'
+    // login and password.
+    void CreateWebSession();
+    // Start-up, once the title says "Connexion en cours...": the thread
+    // starts; each of its titles is queued to the window. `pauseRound`
+    // replaces the 100 ms sleeps of its pauses (tests).
+    void ThreadTestConnexion(TConnexionThread::TPauseRound pauseRound = {});
+    // Shutdown, first of all: the thread is asked to stop, which cuts a
+    // request in progress, and is waited for, then released.
+    void StopConnectionTest();
+    // Shutdown, once the thread is gone.
+    void ReleaseWebSession();
+
+    // Null before start-up created them and after shutdown released them.
+    TNetConfig *Session() const { return m_session.get(); }
+    TConnexionThread *Thread() const { return m_thread.get(); }
+
+public slots:
+    // Logged in: logs out (nothing is sent). Otherwise: the login dialog.
+    void LabelLoginClick();
+    // The login dialog unless logged in already; nothing else.
+    void FileDownloadExecute();
+    void FileUploadExecute();
+    // "<login> - Cliquer ici pour se délogger" or "Cliquer ici pour se logger".
+    void UpdateLabelLogin();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void OpenLoginForm();
+
+    TMainForm &m_window;
+    TCredentialStore &m_store;
+    QLabel *m_labelLogin;
+    // Declared first, released last: the thread reads the record to its end.
+    std::unique_ptr<TNetConfig> m_session;
+    std::unique_ptr<TConnexionThread> m_thread;
+};
+
+// What the tests change in the web side of the window.
+struct TWebServiceOptions
+{
+    TConnexionThread::TPauseRound PauseRound; // empty: 100 ms per pause round
+};
+
+// Fills the start-up and shutdown steps of the web service: the record,
+// the thread's start and its stop, and the record's release after the
+// steps already there.
+void UseWebService(TMainFormHooks &hooks, TWebServiceOptions options = {});

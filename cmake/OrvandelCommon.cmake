@@ -57,20 +57,20 @@ endif()
 # all share the compile options of orvandel_cfg and orvandel_qttest. GCC
 # refuses (silently, unless -Winvalid-pch) a header precompiled with a macro
 # its user lacks or defines otherwise, or with one it tests defined
-# differently: the window tests (QT_WIDGETS_LIB changes what QtTest declares)
-# compile without it, as do the libraries and programs, where a header
-# precompiled for them cost more to build and load than it saved.
+# differently: the window tests (QT_GUI_LIB and QT_WIDGETS_LIB change what
+# QtTest declares) compile without it, as do the libraries and programs,
+# where a header precompiled for them cost more to build and load than it
+# saved.
 if(ORVANDEL_PCH)
   add_library(orvandel_pch_test OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch/pch_owner.cpp)
   target_link_libraries(orvandel_pch_test PRIVATE orvandel_cfg orvandel_qttest)
-  # Qt Xml's headers without its QT_XML_LIB, which not every test defines.
-  target_include_directories(orvandel_pch_test SYSTEM PRIVATE $<TARGET_PROPERTY:Qt6::Xml,INTERFACE_INCLUDE_DIRECTORIES>)
   target_precompile_headers(orvandel_pch_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/pch_test.h)
   set_target_properties(orvandel_pch_test PROPERTIES AUTOMOC OFF)
 endif()
 
-# True in ${out} when linking ${ARGN} brings in Qt Widgets.
-function(_orvandel_links_widgets out)
+# True in ${out} when linking ${ARGN} brings in Qt Gui (and so defines
+# QT_GUI_LIB).
+function(_orvandel_links_qt_gui out)
   set(pending ${ARGN})
   set(seen)
   while(pending)
@@ -79,7 +79,7 @@ function(_orvandel_links_widgets out)
       continue()
     endif()
     list(APPEND seen ${item})
-    if(item STREQUAL "Qt6::Widgets")
+    if(item MATCHES "^Qt6::(Gui|Widgets)$")
       set(${out} TRUE PARENT_SCOPE)
       return()
     endif()
@@ -134,12 +134,19 @@ function(orvandel_finish_targets)
         if(NOT IS_ABSOLUTE ${source})
           set(source ${source_dir}/${source})
         endif()
-        if(EXISTS ${source})
-          file(STRINGS ${source} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
-          if(hits)
-            set(declares_qobject TRUE)
-            break()
+        # AUTOMOC also reads the header beside a source, listed or not.
+        get_filename_component(stem ${source} NAME_WLE)
+        get_filename_component(folder ${source} DIRECTORY)
+        foreach(file ${source} ${folder}/${stem}.h ${folder}/${stem}.hpp)
+          if(EXISTS ${file})
+            file(STRINGS ${file} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+            if(hits)
+              set(declares_qobject TRUE)
+            endif()
           endif()
+        endforeach()
+        if(declares_qobject)
+          break()
         endif()
       endforeach()
       if(NOT declares_qobject)
@@ -183,8 +190,8 @@ function(orvandel_add_test name)
     target_include_directories(${target} PRIVATE ${moc_dir})
   endif()
   if(ORVANDEL_PCH)
-    _orvandel_links_widgets(widgets ${T_LIBS})
-    if(NOT widgets)
+    _orvandel_links_qt_gui(qt_gui ${T_LIBS})
+    if(NOT qt_gui)
       target_precompile_headers(${target} REUSE_FROM orvandel_pch_test)
       target_compile_options(${target} PRIVATE -Winvalid-pch)
     endif()

@@ -1,9 +1,6 @@
-// What the headless tests include: QtTest (with the whole of QtCore), the
-// configuration document's XML classes and the standard headers they use.
+// What the headless tests include: QtTest (with the whole of QtCore) and the
+// standard headers they use.
 #include <QtTest>
-
-#include <QDomDocument>
-#include <QDomElement>
 
 #include <algorithm>
 #include <array>

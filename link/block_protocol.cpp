@@ -93,7 +93,7 @@ qint64 MinimumMessageSize(qint64 count)
     return firstRoom + (count - 2) * laterRoom + 1;
 }
 
-std::uint32_t MessageDeadlineMs(qsizetype maxSize)
+std::uint32_t MessageDeadlineMs(qsizetype maxSize, std::uint32_t firstBlockTimeoutMs)
 {
     // Beyond 4 GiB the deadline is at its ceiling anyway.
     const qint64 size = std::clamp<qint64>(maxSize, 0, qint64(1) << 32);
@@ -105,17 +105,18 @@ std::uint32_t MessageDeadlineMs(qsizetype maxSize)
                              + blocks * (kLaterBlockHeader + kFrameOverhead + ackFrame);
     // 10 bits a byte: start, 8 data, stop.
     const qint64 lineMs = (lineBytes * 10 * 1000 + kSlowestLineBaud - 1) / kSlowestLineBaud;
-    return std::uint32_t(std::min<qint64>(kFirstBlockTimeoutMs + 2 * lineMs, 0x7FFFFFFF));
+    return std::uint32_t(std::min<qint64>(qint64(firstBlockTimeoutMs) + 2 * lineMs, 0x7FFFFFFF));
 }
 
 int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &output,
                    const TProgressCallback &progress, qsizetype maxSize)
 {
     output.clear();
-    const TDeadline deadline = driver.StartDeadline(MessageDeadlineMs(maxSize));
+    const TLinkTimeouts &timeouts = driver.LinkTimeouts();
+    const TDeadline deadline = driver.StartDeadline(MessageDeadlineMs(maxSize, timeouts.FirstBlockMs));
     QByteArray payload;
     TBlockHeader first;
-    const int length = driver.ReceiveFrame(payload, kFirstBlockTimeoutMs, &deadline);
+    const int length = driver.ReceiveFrame(payload, timeouts.FirstBlockMs, &deadline);
     if (length < kFirstBlockHeader || !ParseBlock(payload, true, first)) {
         output.clear();
         return 0;
@@ -137,7 +138,7 @@ int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &outp
     int index = first.Index;
     while (!failed && index + 1 < first.Count) {
         TBlockHeader later;
-        const int size = driver.ReceiveFrame(payload, kLaterBlockTimeoutMs, &deadline);
+        const int size = driver.ReceiveFrame(payload, timeouts.LaterBlockMs, &deadline);
         if (size < kLaterBlockHeader || !ParseBlock(payload, false, later)) {
             failed = true;
             break;

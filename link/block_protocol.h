@@ -3,6 +3,8 @@
 // (the scanner simulator builds and parses with the same functions), and the
 // transfers built on them.
 
+#include "link_settings.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
@@ -21,8 +23,6 @@ constexpr int kMaxBlockSize = 1024;
 constexpr int kMinBlockSize = 10;
 constexpr int kFirstBlockHeader = 9; // sequence, command, index, count
 constexpr int kLaterBlockHeader = 6; // sequence, command, index
-constexpr int kFirstBlockTimeoutMs = 5000;
-constexpr int kLaterBlockTimeoutMs = 1000;
 constexpr int kFrameOverhead = 6; // length, header check, payload check
 // The slowest line the driver negotiates with the cradle.
 constexpr std::uint32_t kSlowestLineBaud = 9600;
@@ -62,12 +62,13 @@ bool ParseBlock(const QByteArray &payload, bool first, TBlockHeader &header);
 // One-block message; the result of the send is not looked at.
 void SendCommand(TComCipher80XX &driver, int sequence, int command, const QByteArray *data);
 
-// Receives a message of any number of blocks, acknowledging each one. Returns
-// the command code of the last block read (0 when none); output holds the data
-// of all blocks, or nothing on failure. A message that announces or brings
-// more than maxSize bytes, or is still coming at MessageDeadlineMs(maxSize),
-// fails there: the block that showed it is not acknowledged and nothing more
-// is read.
+// Receives a message of any number of blocks, acknowledging each one, with
+// the driver's first and later block time-outs. Returns the command code of
+// the last block read (0 when none); output holds the data of all blocks, or
+// nothing on failure. A message that announces or brings more than maxSize
+// bytes, or is still coming at MessageDeadlineMs(maxSize, the first block
+// time-out), fails there: the block that showed it is not acknowledged and
+// nothing more is read.
 int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &output,
                    const TProgressCallback &progress, qsizetype maxSize);
 
@@ -79,7 +80,7 @@ qint64 MinimumMessageSize(qint64 count);
 // How long one message of at most maxSize bytes may take in all: the wait
 // for its first block, plus twice the time a 9600 bit/s line needs to carry
 // it in the smallest blocks, each answered by an acknowledgement.
-std::uint32_t MessageDeadlineMs(qsizetype maxSize);
+std::uint32_t MessageDeadlineMs(qsizetype maxSize, std::uint32_t firstBlockTimeoutMs = kFirstBlockTimeoutMs);
 
 // Number of blocks a message of size bytes takes with the given block size.
 int BlockCount(qint64 size, int blockSize);

@@ -1,7 +1,6 @@
 #include "com_cipher.h"
 
 #include "block_protocol.h"
-#include "link_settings.h"
 #include "log.h"
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 namespace {
 constexpr std::uint32_t kQueueSize = 256;
 constexpr std::uint32_t kProbeWindowMs = 100;
-constexpr std::uint32_t kHandshakeTimeoutMs = 100;
 constexpr char kWakeByte = 0x0F;
 constexpr std::uint32_t kProbeOrder[] = {115200, 38400, 9600, 57600, 19200};
 } // namespace
@@ -293,14 +291,14 @@ bool TComCipher80XX::Connect()
     WriteBytes(request);
 
     QByteArray buffer;
-    if (!ReadBytes(buffer, int(answer.size()), kHandshakeTimeoutMs)
+    if (!ReadBytes(buffer, int(answer.size()), m_linkTimeouts.HandshakeMs)
         || !BufferEquals(buffer, answer, int(answer.size()))) {
         m_errorCode = ErrorCodes::Handshake;
         return false;
     }
     WriteBytes(answer);
 
-    if (!ReadBytes(buffer, 1, kHandshakeTimeoutMs) || buffer.isEmpty()) {
+    if (!ReadBytes(buffer, 1, m_linkTimeouts.HandshakeMs) || buffer.isEmpty()) {
         m_errorCode = ErrorCodes::ProtocolVersion;
         return false;
     }

@@ -2,10 +2,12 @@
 // TComCipher80XX: the tool's only way to the scanner. Owns one serial port,
 // sets it up (with the cradle's speed negotiation when asked), moves bytes
 // with an inter-byte time-out, frames message blocks and runs the connect
-// handshake. The clock and the "process pending messages" step are injected
-// so that the driver runs without widgets and tests can wrap the tick.
+// handshake. The clock, the "process pending messages" step and the link's
+// time-outs are injected so that the driver runs without widgets and tests
+// can wrap the tick or shorten the waits.
 
 #include "error.h"
+#include "link_settings.h"
 #include "serial_port.h"
 
 #include <QByteArray>
@@ -49,6 +51,10 @@ public:
     void SetDataBits(std::uint8_t option) { m_dataBitsOption = option; }
     void SetCradle(std::uint8_t option) { m_cradleOption = option; }
     void SetProcessMessages(TProcessMessages processMessages) { m_processMessages = std::move(processMessages); }
+    // The handshake's and the block protocol's waits; ConfiguredLinkTimeouts()
+    // until set.
+    void SetLinkTimeouts(const TLinkTimeouts &timeouts) { m_linkTimeouts = timeouts; }
+    const TLinkTimeouts &LinkTimeouts() const { return m_linkTimeouts; }
 
     QString PortName() const { return m_portName; }
     bool Opened() const { return m_opened; }
@@ -99,6 +105,7 @@ private:
     int m_protocolVersion = 0;
     TLineSettings m_lineSettings;
     TPortTimeouts m_portTimeouts;
+    TLinkTimeouts m_linkTimeouts = ConfiguredLinkTimeouts();
     TErrorCode m_errorCode = 0;
     QString m_portName;
     std::uint8_t m_speedOption = 0;

@@ -1,28 +1,81 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal
-# build, then a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# build (build/), then a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/).
+#
+#   scripts/test.sh [--quick] [-- CTEST-ARGUMENTS...]
+#
+# --quick, or ORVANDEL_SKIP_SANITIZERS=1, skips the sanitizer pass for a
+# quick local run; CI (.ci/run) always runs both. Arguments after -- go to
+# ctest in each pass, for example: scripts/test.sh --quick -- -R scanner
+# ccache is used when it is installed (CCACHE_DISABLE=1 turns it off).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+usage() {
+  echo "usage: scripts/test.sh [--quick] [-- CTEST-ARGUMENTS...]" >&2
+  exit 2
+}
+
+sanitizers=1
+[[ "${ORVANDEL_SKIP_SANITIZERS:-}" == 1 ]] && sanitizers=0
+ctest_arguments=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --quick) sanitizers=0 ;;
+    --) shift; ctest_arguments=("$@"); break ;;
+    -h|--help) usage ;;
+    *) echo "test.sh: unknown argument: $1" >&2; usage ;;
+  esac
+  shift
+done
 
 scripts/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The launcher is passed every time, so a build folder configured with
+# ccache keeps working once ccache is gone.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # The tests' precompiled header: let ccache cache its users too. Clones
+  # and worktrees share hits.
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+else
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=)
+fi
+
 suite() {
   local dir=$1; shift
   echo "== $dir: configure and build"
-  cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$root/$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$root/$dir" -j "$jobs"
   echo "== $dir: tests"
   # Inside a private D-Bus session with an unlocked, throw-away keyring.
-  (cd "$root/$dir" && "$root/scripts/with-keyring.sh" ctest --output-on-failure -j "$jobs" --timeout 300)
+  (cd "$root/$dir" && "$root/scripts/with-keyring.sh" ctest --output-on-failure -j "$jobs" --timeout 300 \
+    "${ctest_arguments[@]}")
 }
 
 suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [[ $sanitizers == 0 ]]; then
+  echo "== sanitizer pass skipped"
+  exit 0
+fi
+
+# The headless part alone (CLI, simulator, libraries, their tests) must still
+# configure without Qt Widgets; building it too would cost a third build.
+echo "== build-nogui: configure"
+cmake -S "$root" -B "$root/build-nogui" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVANDEL_GUI=OFF >/dev/null
 
 # Any sanitizer report aborts the test that triggered it, so ctest fails.
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-suite build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANDEL_SANITIZE=ON
+# Line tables are all a sanitizer report needs, at a fraction of the cost of
+# full debug information.
+suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DORVANDEL_SANITIZE=ON

@@ -1,35 +1,15 @@
 // orvandel-cli check, run as a user runs it.
 
+#include "cli_process.h"
 #include "config_document.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
 
 namespace {
-struct TRun
-{
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
-
-TRun RunCli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(ORVANDEL_CLI), arguments);
-    TRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.Exit = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 // A <Config> whose given leaves hold the given texts, parents created on
 // the way ("Config_Wifi/Network_Setting/DHCP").
 QByteArray ConfigXml(const QList<std::pair<QString, QString>> &leaves)
@@ -128,7 +108,7 @@ private slots:
         file.write(ConfigXml(leaves));
         file.close();
 
-        const TRun run = RunCli({QStringLiteral("check"), path});
+        const TCliRun run = RunCli({QStringLiteral("check"), path});
         QCOMPARE(run.Exit, exit);
         QCOMPARE(run.Err, message.isEmpty() ? QString() : message + QLatin1Char('\n'));
         QCOMPARE(run.Out, QString());
@@ -139,7 +119,7 @@ private slots:
     {
         const QString path = m_dir.filePath(QStringLiteral("default.xml"));
         QVERIFY(SaveConfigDocument(NewDefaultConfigDocument(), path));
-        const TRun run = RunCli({QStringLiteral("check"), path});
+        const TCliRun run = RunCli({QStringLiteral("check"), path});
         QCOMPARE(run.Exit, 0);
         QCOMPARE(run.Err, QString());
     }
@@ -174,7 +154,7 @@ private slots:
                 file.write(content);
             }
         }
-        const TRun run = RunCli({QStringLiteral("check"), path});
+        const TCliRun run = RunCli({QStringLiteral("check"), path});
         QCOMPARE(run.Exit, 2);
         QVERIFY2(run.Err.startsWith(QStringLiteral("orvandel-cli: ")) && run.Err.contains(path)
                      && run.Err.contains(reason),

@@ -1,3 +1,4 @@
+#include "cli_process.h"
 #include "config_snapshot.h"
 #include "image_reader.h"
 #include "image_test_support.h"
@@ -5,19 +6,12 @@
 #include "message_recorder.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
 
 namespace {
-struct TRun
-{
-    int Code = -1;
-    QString Errors;
-};
-
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -58,20 +52,13 @@ private:
     QTemporaryDir m_dir;
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
-    TRun Run(QStringList arguments) const
+    TCliRun Run(QStringList arguments) const
     {
         for (QString &argument : arguments) {
             if (argument.startsWith(QLatin1Char('@')))
                 argument = Path(argument.mid(1));
         }
-        QProcess process;
-        process.start(QStringLiteral(ORVANDEL_CLI_PATH), arguments);
-        TRun run;
-        if (!process.waitForFinished(120000))
-            return run;
-        run.Code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        run.Errors = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return RunCli(arguments);
     }
 
 private slots:
@@ -96,20 +83,21 @@ private slots:
     // saves what the reader makes of it.
     void encodeThenDecode()
     {
-        const TRun encoded = Run({QStringLiteral("encode"), QStringLiteral("@good.xml"), QStringLiteral("@image.bin"),
-                                  QStringLiteral("--app-version"), QStringLiteral("6.3.0d_x"),
-                                  QStringLiteral("--kernel"), QStringLiteral("84c"), QStringLiteral("--wifi")});
-        QCOMPARE(encoded.Errors, QString());
-        QCOMPARE(encoded.Code, 0);
+        const TCliRun encoded =
+            Run({QStringLiteral("encode"), QStringLiteral("@good.xml"), QStringLiteral("@image.bin"),
+                 QStringLiteral("--app-version"), QStringLiteral("6.3.0d_x"), QStringLiteral("--kernel"),
+                 QStringLiteral("84c"), QStringLiteral("--wifi")});
+        QCOMPARE(encoded.Err, QString());
+        QCOMPARE(encoded.Exit, 0);
         const TScannerValues scanner = Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true);
         const TImageWriteResult expected = WriteConfigImage(SampleDocument(), scanner);
         QVERIFY(expected.Ok());
         QCOMPARE(ReadFile(Path(QStringLiteral("image.bin"))), expected.Image);
 
-        const TRun decoded = Run({QStringLiteral("decode"), QStringLiteral("@image.bin"), QStringLiteral("@back.xml"),
-                                  QStringLiteral("--app-version=6.3.0")});
-        QCOMPARE(decoded.Errors, QString());
-        QCOMPARE(decoded.Code, 0);
+        const TCliRun decoded = Run({QStringLiteral("decode"), QStringLiteral("@image.bin"),
+                                     QStringLiteral("@back.xml"), QStringLiteral("--app-version=6.3.0")});
+        QCOMPARE(decoded.Err, QString());
+        QCOMPARE(decoded.Exit, 0);
         const auto back = LoadConfigDocument(Path(QStringLiteral("back.xml")));
         QVERIFY(back);
         TMessageRecorder messages;
@@ -198,11 +186,11 @@ private slots:
         QFETCH(QString, errors);
         QFETCH(bool, outputWritten);
         QFile::remove(Path(QStringLiteral("out")));
-        const TRun run = Run(arguments);
-        QCOMPARE(run.Code, code);
-        QVERIFY2(run.Errors.contains(errors), qPrintable(run.Errors));
+        const TCliRun run = Run(arguments);
+        QCOMPARE(run.Exit, code);
+        QVERIFY2(run.Err.contains(errors), qPrintable(run.Err));
         if (errors.isEmpty())
-            QCOMPARE(run.Errors, QString());
+            QCOMPARE(run.Err, QString());
         QCOMPARE(QFile::exists(Path(QStringLiteral("out"))), outputWritten);
         QVERIFY(HasType(Path(QStringLiteral("pipe")), S_IFIFO));
         QVERIFY(HasType(QStringLiteral("/dev/null"), S_IFCHR));
@@ -230,8 +218,9 @@ private slots:
         const QString kept = Path(QStringLiteral("kept.xml"));
         QVERIFY(SaveConfigDocument(SampleDocument(), kept));
         const QByteArray before = ReadFile(kept);
-        const TRun run = Run({QStringLiteral("decode"), image, QStringLiteral("@kept.xml"), QStringLiteral("--app-version"), version});
-        QCOMPARE(run.Code, 1);
+        const TCliRun run = Run(
+            {QStringLiteral("decode"), image, QStringLiteral("@kept.xml"), QStringLiteral("--app-version"), version});
+        QCOMPARE(run.Exit, 1);
         QCOMPARE(ReadFile(kept), before);
     }
 

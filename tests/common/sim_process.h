@@ -1,9 +1,17 @@
 #pragma once
-// The scanner simulator as a child process on its own pseudo-terminal.
+// The scanner simulator as a child process on its own pseudo-terminal, and
+// the short link waits of the fault rows run against it.
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+// Rows that fail by a time-out wait this long (handshake, first block or
+// acknowledgement, later block; ORVANDEL_LINK_TIMEOUTS form) instead of the
+// scanner application's 100 ms, 5 s and 1 s: the fake-port tests check those
+// waits on a virtual clock, and one end-to-end row per kind of wait keeps
+// them in real time. Long enough for a loaded machine under the sanitizers.
+inline const char *const kShortLinkWaits = "100,500,250";
 
 class TSimProcess
 {

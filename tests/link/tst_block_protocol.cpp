@@ -275,6 +275,56 @@ private slots:
         }
     }
 
+    // The first and later block time-outs are the driver's, and the
+    // message's deadline follows its first block time-out.
+    void injectedWaits_data()
+    {
+        QTest::addColumn<QByteArrayList>("blocks");
+        QTest::addColumn<uint>("firstDelay");
+        QTest::addColumn<uint>("delay");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("acks"); // -1: stopped by the deadline
+
+        const QList<int> two{1015, 42};
+        QList<int> empties(265, 0);
+        empties[0] = 1;
+        QTest::newRow("first block just in time") << MessageBlocks(2, two) << 299u << 0u << 16 << 2;
+        QTest::newRow("first block too late") << MessageBlocks(2, two) << 300u << 0u << 0 << 0;
+        QTest::newRow("later block just in time") << MessageBlocks(2, two) << 0u << 99u << 16 << 2;
+        QTest::newRow("later block too late") << MessageBlocks(2, two) << 0u << 100u << 16 << 1;
+        QTest::newRow("small blocks on and on") << MessageBlocks(265, empties) << 0u << 99u << 16 << -1;
+    }
+    void injectedWaits()
+    {
+        QFETCH(QByteArrayList, blocks);
+        QFETCH(uint, firstDelay);
+        QFETCH(uint, delay);
+        QFETCH(int, result);
+        QFETCH(int, acks);
+
+        TFakeLine line;
+        auto driver = MakeLinkedDriver(line);
+        QVERIFY(driver);
+        TLinkTimeouts timeouts;
+        timeouts.FirstBlockMs = 300;
+        timeouts.LaterBlockMs = 100;
+        driver->SetLinkTimeouts(timeouts);
+        ServeBlocks(line, blocks, firstDelay, delay, 0);
+        const std::uint32_t start = line.Now;
+        QByteArray output("old");
+        QCOMPARE(ReceiveMessage(*driver, 16, output, nullptr, kImageMaxSize), result);
+        QCOMPARE(output.isEmpty(), acks != int(blocks.size()));
+        const std::uint32_t elapsed = line.Now - start;
+        const std::uint32_t deadline = MessageDeadlineMs(kImageMaxSize, 300);
+        QCOMPARE(deadline, MessageDeadlineMs(kImageMaxSize) - 4700);
+        if (acks >= 0) {
+            QCOMPARE(int(SplitFrames(line.Written()).size()), acks);
+            QVERIFY(elapsed < deadline);
+        } else {
+            QVERIFY2(elapsed >= deadline && elapsed <= deadline + 2, qPrintable(QString::number(elapsed)));
+        }
+    }
+
     void acknowledgementIsNotAnswered()
     {
         TFakeLine line;

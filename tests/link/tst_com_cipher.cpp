@@ -342,6 +342,88 @@ private slots:
         QCOMPARE(driver->IsProtocolSupported(), protocol == 1);
         QCOMPARE(line.Written(), written);
     }
+
+    // Each read of the handshake waits the driver's handshake time-out of
+    // silence, whatever it was set to.
+    void handshakeWait_data()
+    {
+        QTest::addColumn<uint>("waitMs");
+        QTest::addColumn<uint>("answerDelay");
+        QTest::addColumn<uint>("versionDelay");
+        QTest::addColumn<uint>("code");
+
+        QTest::newRow("100 ms, both in time") << 100u << 99u << 99u << 0u;
+        QTest::newRow("100 ms, version too late") << 100u << 99u << 100u << 20205u;
+        QTest::newRow("20 ms, answer too late") << 20u << 20u << 1u << 20204u;
+        QTest::newRow("20 ms, version too late") << 20u << 19u << 20u << 20205u;
+        QTest::newRow("250 ms, both in time") << 250u << 249u << 249u << 0u;
+    }
+    void handshakeWait()
+    {
+        QFETCH(uint, waitMs);
+        QFETCH(uint, answerDelay);
+        QFETCH(uint, versionDelay);
+        QFETCH(uint, code);
+
+        TFakeLine line;
+        line.Peer = [&](TFakeLine &l, const QByteArray &bytes) {
+            if (bytes == "CFG-HELO")
+                l.Queue("CFG-OK!", answerDelay);
+            else if (bytes == "CFG-OK!")
+                l.Queue("\x01", versionDelay);
+        };
+        auto driver = MakeDriver(line);
+        TLinkTimeouts timeouts;
+        timeouts.HandshakeMs = waitMs;
+        driver->SetLinkTimeouts(timeouts);
+        QVERIFY(driver->Open());
+        QCOMPARE(driver->Connect(), code == 0);
+        QCOMPARE(driver->LastError(), code);
+    }
+
+    // ORVANDEL_LINK_TIMEOUTS, read by each new driver: three whole numbers
+    // of milliseconds or nothing at all.
+    void linkTimeoutsSetting_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("taken");
+
+        QTest::newRow("unset") << QByteArray() << false;
+        QTest::newRow("three numbers") << QByteArray("20,300,150") << true;
+        QTest::newRow("bounds") << QByteArray("1,600000,1") << true;
+        QTest::newRow("zero") << QByteArray("0,300,150") << false;
+        QTest::newRow("above ten minutes") << QByteArray("20,600001,150") << false;
+        QTest::newRow("beyond 32 bits") << QByteArray("20,4294967396,150") << false;
+        QTest::newRow("two numbers") << QByteArray("20,300") << false;
+        QTest::newRow("four numbers") << QByteArray("20,300,150,10000") << false;
+        QTest::newRow("empty part") << QByteArray("20,,150") << false;
+        QTest::newRow("spaces") << QByteArray("20, 300,150") << false;
+        QTest::newRow("sign") << QByteArray("+20,300,150") << false;
+        QTest::newRow("hexadecimal") << QByteArray("0x14,300,150") << false;
+        QTest::newRow("fraction") << QByteArray("20,300.5,150") << false;
+    }
+    void linkTimeoutsSetting()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, taken);
+
+        if (value.isNull())
+            qunsetenv("ORVANDEL_LINK_TIMEOUTS");
+        else
+            qputenv("ORVANDEL_LINK_TIMEOUTS", value);
+        TFakeLine line;
+        auto driver = MakeDriver(line);
+        qunsetenv("ORVANDEL_LINK_TIMEOUTS");
+
+        TLinkTimeouts expected;
+        if (taken) {
+            const QList<QByteArray> parts = value.split(',');
+            expected = {parts.at(0).toUInt(), parts.at(1).toUInt(), parts.at(2).toUInt()};
+        }
+        QCOMPARE(driver->LinkTimeouts(), expected);
+        // The default values are those the scanner application expects.
+        QCOMPARE(TLinkTimeouts(), (TLinkTimeouts{100, 5000, 1000}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestComCipher)

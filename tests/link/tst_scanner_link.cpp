@@ -180,6 +180,9 @@ private slots:
         QVERIFY(sim.Start(arguments + QStringList{"--config", start.fileName()}));
 
         TComCipher80XX driver;
+        TLinkTimeouts shortWaits;
+        QVERIFY(ParseLinkTimeouts(kShortLinkWaits, shortWaits));
+        driver.SetLinkTimeouts(shortWaits);
         QCOMPARE(ConnectTo(driver, sim.Path), connects);
         // The get comes first: a corrupted first frame spoils the put only.
         QByteArray back;

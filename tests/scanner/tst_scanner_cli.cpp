@@ -1,6 +1,7 @@
 // orvandel-cli's scanner commands against the simulator over real
 // pseudo-terminals, as a user would run them.
 
+#include "cli_process.h"
 #include "config_document.h"
 #include "sim_process.h"
 
@@ -10,28 +11,7 @@
 #include <QtTest>
 
 namespace {
-struct TRun
-{
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
-
-TRun RunCli(const QStringList &arguments)
-{
-    QProcess cli;
-    cli.start(QStringLiteral(ORVANDEL_CLI_PATH), arguments);
-    TRun run;
-    if (!cli.waitForFinished(120000)) {
-        cli.kill();
-        cli.waitForFinished(30000);
-        return run;
-    }
-    run.Exit = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-    run.Out = QString::fromUtf8(cli.readAllStandardOutput());
-    run.Err = QString::fromUtf8(cli.readAllStandardError());
-    return run;
-}
+const QStringList kShortWaits{QStringLiteral("ORVANDEL_LINK_TIMEOUTS=%1").arg(QLatin1String(kShortLinkWaits))};
 
 // A configuration that passes the field checks, with a few values that are
 // not the defaults so that a round trip shows they travelled.
@@ -61,6 +41,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("simArguments");
         QTest::addColumn<QStringList>("cliArguments");
+        QTest::addColumn<bool>("shortWaits");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
@@ -70,27 +51,37 @@ private slots:
         for (int i = 0; i < 40; ++i)
             longInfo += QStringLiteral("&k%1=value%1").arg(i);
         const QStringList none;
+        const QString getFailed = QStringLiteral("Erreur lors de la récupération de la config");
 
-        QTest::newRow("default block") << none << none << 0
+        QTest::newRow("default block") << none << none << false << 0
                                        << "Agent\t12\nSerial\tA8400-0731-2207\nKernel\t84A1\nDevice\t1\nEmbarqué\t6.3.0d_x\n"
                                        << QString() << true;
-        QTest::newRow("many 64-byte blocks") << QStringList{"--info", longInfo, "--block-size", "64"} << none << 0
-                                             << "Serial\t123\nNom/Prénom\tZoé\nk0\tvalue0\n" << QString() << true;
-        QTest::newRow("through the cradle") << QStringList{"--cradle"} << QStringList{"--cradle"} << 0
+        QTest::newRow("many 64-byte blocks") << QStringList{"--info", longInfo, "--block-size", "64"} << none << false
+                                             << 0 << "Serial\t123\nNom/Prénom\tZoé\nk0\tvalue0\n" << QString() << true;
+        QTest::newRow("through the cradle") << QStringList{"--cradle"} << QStringList{"--cradle"} << false << 0
                                             << "Agent\t12\nSerial\tA8400-0731-2207\n" << QString() << true;
-        QTest::newRow("no cradle answers") << none << QStringList{"--cradle"} << 1 << QString()
+        QTest::newRow("no cradle answers") << none << QStringList{"--cradle"} << false << 1 << QString()
                                            << "Erreur lors de la configuration du port COM\n"
                                               "orvandel-cli: La douchette n'a pas pu se connecter" << false;
-        QTest::newRow("corrupt-byte") << QStringList{"--fault", "corrupt-byte"} << none << 1 << QString()
-                                      << "Erreur lors de la récupération de la config" << true;
+        QTest::newRow("corrupt-byte") << QStringList{"--fault", "corrupt-byte"} << none << true << 1 << QString()
+                                      << getFailed << true;
         QTest::newRow("wrong-sequence") << QStringList{"--fault", "wrong-sequence", "--info", longInfo, "--block-size",
                                                        "64"}
-                                        << none << 1 << QString() << "Erreur lors de la récupération de la config" << true;
-        QTest::newRow("version-byte=2") << QStringList{"--fault", "version-byte=2"} << none << 1 << QString()
+                                        << none << true << 1 << QString() << getFailed << true;
+        QTest::newRow("version-byte=2") << QStringList{"--fault", "version-byte=2"} << none << true << 1 << QString()
                                         << "Erreur : Protocole de communication non supporté" << false;
-        QTest::newRow("silence after the handshake") << QStringList{"--fault", "silence-after=8"} << none << 1 << QString()
-                                                     << "Erreur lors de la récupération de la config" << true;
-        QTest::newRow("handshake cut short") << QStringList{"--fault", "silence-after=3"} << none << 1 << QString()
+        // The first block's 5 s, in real time.
+        QTest::newRow("silence after the handshake") << QStringList{"--fault", "silence-after=8"} << none << false << 1
+                                                     << QString() << getFailed << true;
+        // A later block's 1 s, in real time: the handshake's 8 bytes, the
+        // first 70-byte frame, then 22 bytes of the second.
+        QTest::newRow("silence inside a later block")
+            << QStringList{"--fault", "silence-after=100", "--info", longInfo, "--block-size", "64"} << none << false
+            << 1 << QString() << getFailed << true;
+        // The handshake's 100 ms reads and the connect's 10 s of retries,
+        // both in real time.
+        QTest::newRow("handshake cut short") << QStringList{"--fault", "silence-after=3"} << none << false << 1
+                                             << QString()
                                              << "Erreur lors de la connexion avec la douchette\n"
                                                 "orvandel-cli: La douchette n'a pas pu se connecter" << false;
     }
@@ -98,6 +89,7 @@ private slots:
     {
         QFETCH(QStringList, simArguments);
         QFETCH(QStringList, cliArguments);
+        QFETCH(bool, shortWaits);
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
@@ -105,7 +97,8 @@ private slots:
 
         TSimProcess sim;
         QVERIFY(sim.Start(simArguments));
-        const TRun run = RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments);
+        const TCliRun run = RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments,
+                                   shortWaits ? kShortWaits : QStringList{});
         QTest::qWait(300); // the command 4 just written reaches the simulator
         QVERIFY(sim.StopCleanly());
         QVERIFY2(sim.Errors().contains(QStringLiteral("fin de liaison")) == ended, qPrintable(sim.Errors()));
@@ -143,7 +136,7 @@ private slots:
         sim.start(QStringLiteral(ORVANDEL_SCANNER_SIM), {"--link", link});
         QVERIFY(sim.waitForStarted(30000));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(link).isSymLink(), 30000);
-        const TRun run = RunCli({"infos", "--port", link});
+        const TCliRun run = RunCli({"infos", "--port", link});
         QVERIFY2(run.Exit == 0, qPrintable(run.Err));
         QVERIFY(run.Out.contains(QStringLiteral("Serial\tA8400-0731-2207\n")));
         sim.terminate();
@@ -155,7 +148,7 @@ private slots:
 
     void portsListsDevices()
     {
-        const TRun run = RunCli({"ports"});
+        const TCliRun run = RunCli({"ports"});
         QCOMPARE(run.Exit, 0);
         for (const QString &line : run.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             QVERIFY2(line.startsWith(QLatin1String("/dev/tty")) || line.startsWith(QLatin1String("/dev/rfcomm")),
@@ -164,7 +157,7 @@ private slots:
 
     void absentPort()
     {
-        const TRun run = RunCli({"infos", "--port", "/dev/orvandel-no-such-port"});
+        const TCliRun run = RunCli({"infos", "--port", "/dev/orvandel-no-such-port"});
         QCOMPARE(run.Exit, 1);
         QVERIFY2(run.Err.contains(QStringLiteral("Erreur lors de l'ouverture du port COM")), qPrintable(run.Err));
     }
@@ -188,7 +181,7 @@ private slots:
         QVERIFY(sim.Start(simArguments + QStringList{"--save", image}));
         const QStringList cradle = simArguments.contains("--cradle") ? QStringList{"--cradle"} : QStringList{};
 
-        TRun run = RunCli(QStringList{"load-config", "--port", sim.Path} + cradle + QStringList{in});
+        TCliRun run = RunCli(QStringList{"load-config", "--port", sim.Path} + cradle + QStringList{in});
         QVERIFY2(run.Exit == 0, qPrintable(run.Err));
         QVERIFY(QFile::exists(image));
 
@@ -208,27 +201,30 @@ private slots:
         QTest::addColumn<QStringList>("simArguments");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("err");
+        QTest::addColumn<bool>("shortWaits");
 
         QTest::newRow("load: drop-ack") << QStringList{"--fault", "drop-ack"} << "load-config"
-                                        << "Erreur lors du téléchargement de la config";
+                                        << "Erreur lors du téléchargement de la config" << true;
         QTest::newRow("get: nothing stored") << QStringList{} << "get-config"
-                                             << "Erreur lors de la récupération de la config";
-        QTest::newRow("get: wrong-sequence") << QStringList{"--fault", "wrong-sequence", "--block-size", "64"}
-                                             << "get-config" << "Erreur lors de la récupération de la config";
+                                             << "Erreur lors de la récupération de la config" << false;
+        QTest::newRow("get: wrong-sequence")
+            << QStringList{"--fault", "wrong-sequence", "--block-size", "64"} << "get-config"
+            << "Erreur lors de la récupération de la config" << false;
         QTest::newRow("get: image with a bad digest") << QStringList{"--config", "BROKEN"} << "get-config"
-                                                      << "MD5 incorrect";
+                                                      << "MD5 incorrect" << false;
         QTest::newRow("get: image above 1057 bytes") << QStringList{"--config", "BIG"} << "get-config"
-                                                     << "Erreur lors de la récupération de la config";
+                                                     << "Erreur lors de la récupération de la config" << false;
         QTest::newRow("get: endless-config") << QStringList{"--fault", "endless-config"} << "get-config"
-                                             << "Erreur lors de la récupération de la config";
+                                             << "Erreur lors de la récupération de la config" << false;
         QTest::newRow("load: invalid field") << QStringList{} << "load-config:bad-ip"
-                                             << "L'IP du serveur est incorrecte";
+                                             << "L'IP du serveur est incorrecte" << false;
     }
     void transferFailures()
     {
         QFETCH(QStringList, simArguments);
         QFETCH(QString, command);
         QFETCH(QString, err);
+        QFETCH(bool, shortWaits);
         QTemporaryDir dir;
         const QString broken = dir.filePath(QStringLiteral("broken.bin"));
         QFile file(broken);
@@ -250,7 +246,8 @@ private slots:
         TSimProcess sim;
         QVERIFY(sim.Start(simArguments));
         const bool load = command.startsWith(QLatin1String("load-config"));
-        const TRun run = RunCli({load ? "load-config" : "get-config", "--port", sim.Path, load ? in : out});
+        const TCliRun run = RunCli({load ? "load-config" : "get-config", "--port", sim.Path, load ? in : out},
+                                   shortWaits ? kShortWaits : QStringList{});
         QCOMPARE(run.Exit, 1);
         QVERIFY2(run.Err.contains(err), qPrintable(run.Err));
         QVERIFY(!QFile::exists(out)); // nothing half-written

@@ -4,7 +4,8 @@
 // collapsible group layout, the titles, the blinking message, the About box
 // and the progress window. It owns the program's long-lived objects (serial
 // driver, settings record, error translator) and the window's parts: the
-// configuration form with its checked edits, and the file actions.
+// configuration form with its checked edits, the file actions and the
+// scanner actions.
 //
 // The window's "client area" is everything below the menu bar, as on
 // Windows: the central widget holds the tool bar, the top bar, the groups
@@ -38,6 +39,7 @@ class TAboutBox;
 class TConfigForm;
 class TFileActions;
 class TProgressBox;
+class TScannerActions;
 class TMainForm;
 
 // The steps of start-up and shutdown that belong to other subsystems. Each
@@ -84,6 +86,7 @@ public:
     // --- the window's parts -------------------------------------------------
     TConfigForm &Form() const { return *m_form; }
     TFileActions &Files() const { return *m_files; }
+    TScannerActions &Scanner() const { return *m_scanner; }
 
     // --- layout -----------------------------------------------------------
     void UpdateWindows();
@@ -103,6 +106,8 @@ public:
     TError *ErrorTranslator() const { return m_error.get(); }
     // The settings record (config.txt), read at start-up.
     TConfigFile &Settings() { return *m_settings; }
+    // Where the settings file's password goes.
+    TCredentialStore &CredentialStore() const;
     // The serial driver, created at start-up and kept for the run.
     TComCipher80XX &Driver() { return *m_driver; }
     // The port search over the given device names, at start-up and by
@@ -125,6 +130,8 @@ public:
     QMenuBar *MainMenu1;
     QAction *FileNewItem, *FileOpenItem, *FileSaveItem, *FileDownloadItem, *FileUploadItem, *FileExitItem;
     QAction *Connect1, *LoadConfig1, *GetConfig1, *InfosDouchette1;
+    // Checkable, checked at start: Load Config reads the scanner's copy back.
+    QAction *VerifyAfterLoad1;
     QAction *HelpAboutItem;
 
     // --- tool bar, top bar, status bar ----------------------------------------
@@ -190,6 +197,7 @@ private:
     QWidget *m_client = nullptr;
     TConfigForm *m_form = nullptr;
     TFileActions *m_files = nullptr;
+    TScannerActions *m_scanner = nullptr;
     TAboutBox *m_aboutBox = nullptr;
     TProgressBox *m_progressBox = nullptr;
     bool m_destroyed = false;

@@ -138,7 +138,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("N"));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("drop-ack, corrupt-byte, wrong-sequence, silence-after=N, version-byte=N, endless-config"),
+        QStringLiteral("drop-ack, corrupt-byte, wrong-sequence, silence-after=N, version-byte=N, endless-config, "
+                       "alter-config, forget-config"),
         QStringLiteral("FAULT"));
     parser.addOptions({linkOption, configOption, saveOption, infoOption, cradleOption, blockOption, baudOption,
                        faultOption});
@@ -178,6 +179,10 @@ int main(int argc, char *argv[])
             valid = valid && options.SilenceAfter >= 0;
         } else if (name == QLatin1String("endless-config")) {
             options.EndlessConfig = true;
+        } else if (name == QLatin1String("alter-config")) {
+            options.AlterConfig = true;
+        } else if (name == QLatin1String("forget-config")) {
+            options.ForgetConfig = true;
         } else if (name == QLatin1String("version-byte")) {
             options.VersionByte = value.toInt(&valid);
             valid = valid && options.VersionByte >= 0 && options.VersionByte <= 255;

@@ -245,6 +245,23 @@ private slots:
         QVERIFY(!form.TimerBlinkMessage->isActive());
     }
 
+    // "Socle": the speed negotiation with the cradle before the handshake;
+    // the line ends at 115200 bit/s.
+    void connectThroughTheCradle()
+    {
+        TSim sim;
+        QVERIFY(sim.Start({"--cradle"}));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        form.CheckCraddle->setChecked(true);
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+        QCOMPARE(form.Driver().LineSettings().BaudRate, 115200u);
+        // The wake byte, then the speed switch: 0x07, '6', 'Q'.
+        QVERIFY(sim.Trace().startsWith(QByteArray("\x0F\x07" "6Q")));
+        QCOMPARE(form.ListInfos->item(0)->text(), QStringLiteral("Agent\t12"));
+    }
+
     // Without Auto, a port that cannot be opened fails at once: no prompt,
     // nothing shown, the driver's open error and the connect's log line.
     void unusablePortFailsWithoutPrompt()
@@ -287,15 +304,21 @@ private slots:
         QByteArray beforeClose;
         bool closedAtOnce = true;
         bool blinked = false;
+        bool connecting = false;
         QObject scope;
         QTimer::singleShot(300, &scope, [&] {
-            blinked = !form.BlinkText.isEmpty() && form.TimerBlinkMessage->isActive();
+            blinked = form.BlinkText == QStringLiteral(" Connecter la douchette en configuration facile...")
+                      && form.TimerBlinkMessage->isActive();
+            // The connecting state: the action off and guarded, no transfer.
+            connecting = !form.ScanConnect->isEnabled() && form.ScanConnect->property("Tag").toInt() == 1
+                         && TransfersDisabled(form) && form.ScanConnect->text() == QStringLiteral("Connec&ter");
             beforeClose = silent.Written();
             closedAtOnce = form.close();
         });
 
         form.ScanConnect->trigger();
         QVERIFY(blinked);
+        QVERIFY(connecting);
         QVERIFY(!closedAtOnce);
         QVERIFY(beforeClose.startsWith(HandshakeRequest()));
         QCOMPARE(silent.Written(), QByteArray()); // not one more attempt

@@ -445,6 +445,55 @@ private slots:
             QCOMPARE(frames.at(2), Block(1, 16, 0, 1, "TempCfg"));
     }
 
+    // A transfer whose wait the owner cancelled (the window closing) comes
+    // back as a failure without code, logging nothing: no error of the
+    // transfer, no read-back outcome.
+    void cancelledTransfer_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("cancelAfterWrites");
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("get infos") << "infos" << 1 << QStringList{"Get Infos Config..."};
+        QTest::newRow("get config") << "config" << 1 << QStringList{"Get Config..."};
+        QTest::newRow("load config") << "load" << 1 << QStringList{"Load Config..."};
+        // Put request and block acknowledged, then the read-back's request.
+        QTest::newRow("read-back") << "load" << 3 << QStringList{"Load Config..."};
+    }
+    void cancelledTransfer()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, cancelAfterWrites);
+        QFETCH(QStringList, logged);
+        TLogCapture log;
+        TFakeLine line;
+        auto driver = MakeLinkedDriver(line);
+        QVERIFY(driver);
+        driver->SetCancel([&line, cancelAfterWrites] { return line.Writes.size() >= cancelAfterWrites; });
+        line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")), 10);
+        line.Queue(BuildFrame(Block(2, 1, 0, 1)), 20);
+        TScannerValues values = Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true);
+        QStringList boxes;
+        TScannerSession session(*driver, values, Hooks(line, log, boxes));
+
+        TResult result;
+        if (action == QLatin1String("infos")) {
+            QStringList lines;
+            result = session.GetInfos(lines);
+        } else if (action == QLatin1String("config")) {
+            std::optional<TXMLConfigType> document;
+            result = session.GetConfig(document);
+            QVERIFY(!document);
+        } else {
+            result = session.LoadConfig(GoodDocument());
+            QCOMPARE(int(session.LastReadBack()), int(TReadBack::Off));
+        }
+        QVERIFY(!result.Ok());
+        QCOMPARE(result.Code(), 0u);
+        QCOMPARE(result.LogLines(), QStringList());
+        QCOMPARE(LogMessages(log), logged);
+        QCOMPARE(int(line.Writes.size()), cancelAfterWrites);
+    }
+
     // The window's overload judges the fields it is given, not the document.
     void loadConfigJudgesTheGivenFields()
     {

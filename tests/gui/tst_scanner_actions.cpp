@@ -440,6 +440,72 @@ private slots:
         QVERIFY(TransfersEnabled(form));
     }
 
+    // Get Config that brings nothing usable: the message after the progress
+    // window has gone, and the fields as they were.
+    void getConfigFailures_data()
+    {
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing stored") << QByteArray() << kGetError;
+        QTest::newRow("bad digest") << QByteArray(200, 'x') << QStringLiteral("MD5 incorrect");
+    }
+    void getConfigFailures()
+    {
+        QFETCH(QByteArray, served);
+        QFETCH(QString, message);
+        const QTemporaryDir dir;
+        QStringList arguments;
+        if (!served.isEmpty()) {
+            const QString image = dir.filePath(QStringLiteral("image.bin"));
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(served) == served.size());
+            file.close();
+            arguments = QStringList{"--config", image};
+        }
+        TSim sim;
+        QVERIFY(sim.Start(arguments));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.ScanConnect->trigger();
+        QVERIFY(form.Form().ConfigToForm(SampleDocument()));
+
+        form.ScanGetConfig->trigger();
+        QCOMPARE(shown.Messages, QStringList{message});
+        QCOMPARE(shown.BoxBehind, QList<bool>{false});
+        QCOMPARE(window.Log().last(), message);
+        QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
+        QCOMPARE(form.Form().EditSSID->text(), QStringLiteral("salle-2"));
+        QVERIFY(TransfersEnabled(form));
+    }
+
+    // A config.txt that cannot be replaced does not stop the connect: the
+    // reason is logged and the link goes on.
+    void settingsFileNotWritten()
+    {
+        TSim sim;
+        QVERIFY(sim.Start());
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        const QString settings = window.Fixture.AppDir.filePath(QStringLiteral("config.txt"));
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ORVANDEL\r\nVERSION 1\r\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+        QVERIFY(form.ListInfos->count() > 0);
+        QCOMPARE(shown.Messages, QStringList());
+        QCOMPARE(ReadFile(settings), QByteArray("ORVANDEL\r\nVERSION 1\r\n"));
+        const QStringList log = window.Log();
+        const qsizetype refused = log.indexOf(QStringLiteral("config.txt non enregistré : le fichier est en lecture seule"));
+        QVERIFY2(refused >= 0, qPrintable(log.join('\n')));
+        QCOMPARE(log.at(refused + 1), QStringLiteral("Douchette connectée sur port ") + sim.Path());
+    }
+
     // A field that fails its check stops Load Config before anything is
     // sent: the check's message, and no transfer on the line.
     void loadConfigWithAFaultyFieldSendsNothing()

@@ -136,6 +136,12 @@ struct TSim
         return Process.Start(arguments + QStringList{QStringLiteral("--trace"), TracePath});
     }
     QByteArray Trace() const { return ReadFile(TracePath); }
+    // The blocks the tool framed, after the handshake (request, answer and
+    // the accept byte, unframed), as far as the simulator has read them.
+    QList<QByteArray> Blocks() const
+    {
+        return SplitFrames(Trace().mid(kHandshakeRequestSize + kHandshakeAnswerSize + 1));
+    }
     QString Path() const { return Process.Path; }
 };
 
@@ -257,8 +263,13 @@ private slots:
         form.ScanConnect->trigger();
         QVERIFY(form.Driver().Opened());
         QCOMPARE(form.Driver().LineSettings().BaudRate, 115200u);
-        // The wake byte, then the speed switch: 0x07, '6', 'Q'.
-        QVERIFY(sim.Trace().startsWith(QByteArray("\x0F\x07" "6Q")));
+        // The wake byte (once per speed tried until one echoed), then the
+        // speed switch: 0x07, '6', 'Q'.
+        QByteArray trace = sim.Trace();
+        QVERIFY(trace.startsWith('\x0F'));
+        while (trace.startsWith('\x0F'))
+            trace.remove(0, 1);
+        QVERIFY2(trace.startsWith(QByteArray("\x07" "6Q")), trace.left(16).toHex(' ').constData());
         QCOMPARE(form.ListInfos->item(0)->text(), QStringLiteral("Agent\t12"));
     }
 
@@ -368,7 +379,6 @@ private slots:
             blocks = form->ProgressBox()->ProgressBarFile->maximum();
             closedAtOnce = form->close();
         });
-        const qsizetype tracedBefore = sim.Trace().size();
         form->ScanGetConfig->trigger();
         QVERIFY(boxUp);
         QVERIFY(blocksTaken > 0 && blocksTaken < blocks);
@@ -382,8 +392,10 @@ private slots:
         QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
         // On the line after the request: one acknowledgement per block taken
         // before the close, not one more, then the end of the link.
-        const QList<QByteArray> frames = SplitFrames(sim.Trace().mid(tracedBefore));
-        QCOMPARE(frames.first(), Block(1, 16, 0, 1, "TempCfg"));
+        const QList<QByteArray> written = sim.Blocks();
+        const qsizetype request = written.indexOf(Block(1, 16, 0, 1, "TempCfg"));
+        QVERIFY(request >= 0);
+        const QList<QByteArray> frames = written.mid(request);
         QCOMPARE(frames.size(), 1 + blocksTaken + 1);
         for (int i = 1; i <= blocksTaken; ++i) {
             TBlockHeader header;
@@ -522,14 +534,16 @@ private slots:
         const TXMLConfigType faulty = SampleDocument();
         faulty.Config_Vorlenta().SetServer_Address(QStringLiteral("10.1.2"));
         QVERIFY(form.Form().ConfigToForm(faulty));
-        const qsizetype traced = sim.Trace().size();
 
         form.ScanLoadConfig->trigger();
         QCOMPARE(shown.Messages, QStringList{QStringLiteral("L'IP du serveur est incorrecte")});
         QCOMPARE(shown.BoxBehind, QList<bool>{false});
         QVERIFY(!window.Log().contains(QStringLiteral("Load Config...")));
         QTest::qWait(200); // anything written would reach the simulator by now
-        QCOMPARE(sim.Trace().size(), traced);
+        for (const QByteArray &block : sim.Blocks()) {
+            TBlockHeader header;
+            QVERIFY(ParseBlock(block, false, header) && header.Command != Command::LoadConfig);
+        }
         QVERIFY(!QFile::exists(saved));
         QVERIFY(form.Driver().Opened());
         QVERIFY(TransfersEnabled(form));

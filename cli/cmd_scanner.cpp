@@ -36,11 +36,13 @@ struct TScannerArguments
 {
     QString Port;
     bool Cradle = false;
+    bool NoVerify = false;
     QStringList Files;
 };
 
-// --port P [--cradle] and the remaining words; false on bad usage.
-bool ParseArguments(const QStringList &arguments, int files, TScannerArguments &parsed)
+// --port P [--cradle] and the remaining words (with --no-verify where the
+// command takes it); false on bad usage.
+bool ParseArguments(const QStringList &arguments, int files, TScannerArguments &parsed, bool takesNoVerify = false)
 {
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &word = arguments.at(i);
@@ -48,6 +50,8 @@ bool ParseArguments(const QStringList &arguments, int files, TScannerArguments &
             parsed.Port = arguments.at(++i);
         else if (word == QLatin1String("--cradle"))
             parsed.Cradle = true;
+        else if (takesNoVerify && word == QLatin1String("--no-verify"))
+            parsed.NoVerify = true;
         else if (word.startsWith(QLatin1String("--")))
             return false;
         else
@@ -164,8 +168,8 @@ int RunGetConfig(const QStringList &arguments)
 int RunLoadConfig(const QStringList &arguments)
 {
     TScannerArguments parsed;
-    if (!ParseArguments(arguments, 1, parsed)) {
-        CliError(QStringLiteral("usage : load-config --port PORT [--cradle] IN.xml"));
+    if (!ParseArguments(arguments, 1, parsed, true)) {
+        CliError(QStringLiteral("usage : load-config --port PORT [--cradle] [--no-verify] IN.xml"));
         return CliExit::BadUsage;
     }
     // An unreadable file is bad input: refused before the scanner is
@@ -181,14 +185,23 @@ int RunLoadConfig(const QStringList &arguments)
     QStringList lines;
     if (const int status = scanner.Start(parsed, lines); status != CliExit::Ok)
         return status;
+    // The scanner's copy is read back and compared unless told otherwise; a
+    // difference fails the command.
+    scanner.Session.SetVerifyAfterLoad(!parsed.NoVerify);
     if (const TResult result = scanner.Session.LoadConfig(*root); !result.Ok())
         return Failed(result);
+    // What became of the check, as the log says it.
+    if (scanner.Session.LastReadBack() == TReadBack::Verified)
+        PrintLine(QStringLiteral("Configuration vérifiée"));
+    else if (scanner.Session.LastReadBack() == TReadBack::Unavailable)
+        PrintLine(QStringLiteral("Configuration chargée, relecture impossible"));
     return CliExit::Ok;
 }
 
 const TCliRegistrar kPorts({"ports", "ports", RunPorts});
 const TCliRegistrar kInfos({"infos", "infos --port PORT [--cradle]", RunInfos});
 const TCliRegistrar kGetConfig({"get-config", "get-config --port PORT [--cradle] OUT.xml", RunGetConfig});
-const TCliRegistrar kLoadConfig({"load-config", "load-config --port PORT [--cradle] IN.xml", RunLoadConfig});
+const TCliRegistrar kLoadConfig({"load-config", "load-config --port PORT [--cradle] [--no-verify] IN.xml",
+                                  RunLoadConfig});
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "port_search.h"
 #include "progress_box.h"
 #include "web_actions.h"
+#include "scanner_actions.h"
 #include "window_layout.h"
 #include "window_style.h"
 
@@ -169,6 +170,7 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
         m_hooks.InitFormValues = [](TMainForm &form) { form.Form().InitFormValues(); };
 
     FormCreate();
+    m_scanner = new TScannerActions(*this);
 
     m_aboutBox = new TAboutBox(this, m_options.ExecutablePath);
     m_progressBox = new TProgressBox(this);
@@ -372,6 +374,14 @@ void TMainForm::BuildMenu()
     LoadConfig1 = MenuItem(scanner, "LoadConfig1", ScanLoadConfig);
     GetConfig1 = MenuItem(scanner, "GetConfig1", ScanGetConfig);
     InfosDouchette1 = MenuItem(scanner, "InfosDouchette1", ScanGetInfos);
+    scanner->addSeparator();
+    VerifyAfterLoad1 = new QAction(QStringLiteral("Vérifier après chargement"), scanner);
+    VerifyAfterLoad1->setObjectName(QStringLiteral("VerifyAfterLoad1"));
+    SetHelp(VerifyAfterLoad1, QStringLiteral("Vérifier après chargement|Relire la config chargée dans la douchette et "
+                                             "la comparer à celle envoyée"));
+    VerifyAfterLoad1->setCheckable(true);
+    VerifyAfterLoad1->setChecked(true);
+    scanner->addAction(VerifyAfterLoad1);
 
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Aide"));
     help->setObjectName(QStringLiteral("Help1"));
@@ -557,6 +567,14 @@ void TMainForm::FormCloseQuery()
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     FormCloseQuery();
+    // A scanner action is still on the stack, inside one of the driver's
+    // waits: the close completes once that action has stopped, ended the
+    // link and returned (TScannerActions closes the window again then), so
+    // the window never goes while one of its handlers runs.
+    if (m_scanner && m_scanner->Busy()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 
@@ -614,7 +632,12 @@ void TMainForm::EndScannerLink()
 
 void TMainForm::btnSearchCOMClick()
 {
-    RunHook(m_hooks.SearchValidePortCom);
+    m_scanner->RefreshPorts([this] { RunHook(m_hooks.SearchValidePortCom); });
+}
+
+TCredentialStore &TMainForm::CredentialStore() const
+{
+    return m_options.CredentialStore ? *m_options.CredentialStore : DefaultCredentialStore();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,9 @@
 // collapsible group layout, the titles, the blinking message, the About box
 // and the progress window. It owns the program's long-lived objects (serial
 // driver, settings record, error translator) and the window's parts: the
-// configuration form with its checked edits, the file actions, and the web
-// side (session record, connection test, login entry points).
+// configuration form with its checked edits, the file actions, the scanner
+// actions, and the web side (session record, connection test, login entry
+// points).
 //
 // The window's "client area" is everything below the menu bar, as on
 // Windows: the central widget holds the tool bar, the top bar, the groups
@@ -40,6 +41,7 @@ class TConfigForm;
 class TFileActions;
 class TProgressBox;
 class TWebActions;
+class TScannerActions;
 class TMainForm;
 
 // The steps of start-up and shutdown that belong to other subsystems. Each
@@ -87,6 +89,7 @@ public:
     TConfigForm &Form() const { return *m_form; }
     TFileActions &Files() const { return *m_files; }
     TWebActions &Web() const { return *m_web; }
+    TScannerActions &Scanner() const { return *m_scanner; }
 
     // --- layout -----------------------------------------------------------
     void UpdateWindows();
@@ -106,6 +109,8 @@ public:
     TError *ErrorTranslator() const { return m_error.get(); }
     // The settings record (config.txt), read at start-up.
     TConfigFile &Settings() { return *m_settings; }
+    // Where the settings file's password goes.
+    TCredentialStore &CredentialStore() const;
     // The serial driver, created at start-up and kept for the run.
     TComCipher80XX &Driver() { return *m_driver; }
     // The port search over the given device names, at start-up and by
@@ -128,6 +133,8 @@ public:
     QMenuBar *MainMenu1;
     QAction *FileNewItem, *FileOpenItem, *FileSaveItem, *FileDownloadItem, *FileUploadItem, *FileExitItem;
     QAction *Connect1, *LoadConfig1, *GetConfig1, *InfosDouchette1;
+    // Checkable, checked at start: Load Config reads the scanner's copy back.
+    QAction *VerifyAfterLoad1;
     QAction *HelpAboutItem;
 
     // --- tool bar, top bar, status bar ----------------------------------------
@@ -194,6 +201,7 @@ private:
     TConfigForm *m_form = nullptr;
     TFileActions *m_files = nullptr;
     TWebActions *m_web = nullptr;
+    TScannerActions *m_scanner = nullptr;
     TAboutBox *m_aboutBox = nullptr;
     TProgressBox *m_progressBox = nullptr;
     bool m_destroyed = false;

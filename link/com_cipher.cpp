@@ -176,7 +176,7 @@ bool TComCipher80XX::ReadBytes(QByteArray &buffer, int count, std::uint32_t time
         if (start > now) // the tick counter wrapped
             start = now;
         const std::uint32_t elapsed = now - start;
-        inTime = elapsed < timeoutMs && !(deadline && Expired(*deadline));
+        inTime = elapsed < timeoutMs && !(deadline && Expired(*deadline)) && !Cancelled();
         if (inTime) {
             std::uint32_t flags = 0;
             std::uint32_t waiting = 0;
@@ -268,7 +268,7 @@ bool TComCipher80XX::ProbeSpeed(std::uint32_t baudRate)
     WriteOneByte(kWakeByte);
     const std::uint32_t start = m_tick();
     bool echo = false;
-    while (!echo && m_port && std::uint32_t(m_tick() - start) < kProbeWindowMs) {
+    while (!echo && m_port && std::uint32_t(m_tick() - start) < kProbeWindowMs && !Cancelled()) {
         char byte = 0;
         bool got = false;
         if (m_port->ReadByte(byte, got) && got)

@@ -55,6 +55,11 @@ public:
     // until set.
     void SetLinkTimeouts(const TLinkTimeouts &timeouts) { m_linkTimeouts = timeouts; }
     const TLinkTimeouts &LinkTimeouts() const { return m_linkTimeouts; }
+    // Asked at every turn of a wait: once it answers true, the wait ends as
+    // a time-out would, so the owner can stop an exchange (its window is
+    // closing) without waiting for the scanner's silence.
+    void SetCancel(std::function<bool()> cancel) { m_cancel = std::move(cancel); }
+    bool Cancelled() const { return m_cancel && m_cancel(); }
 
     QString PortName() const { return m_portName; }
     bool Opened() const { return m_opened; }
@@ -67,9 +72,9 @@ public:
     bool Purge();
     bool WriteBytes(const QByteArray &bytes);
     // Receives count bytes; the time-out counts silence between bytes.
-    // False (buffer empty) on time-out or once the deadline, if any, has
-    // passed; true with fewer bytes after a read error, so callers check the
-    // count.
+    // False (buffer empty) on time-out, once the deadline, if any, has
+    // passed, or once Cancelled(); true with fewer bytes after a read error,
+    // so callers check the count.
     bool ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs, const TDeadline *deadline = nullptr);
     static bool BufferEquals(const QByteArray &buffer, const QByteArray &expected, int count);
 
@@ -100,6 +105,7 @@ private:
     TSerialPortFactory m_portFactory;
     TTickFunction m_tick;
     TProcessMessages m_processMessages;
+    std::function<bool()> m_cancel;
     std::unique_ptr<TSerialPort> m_port;
 
     int m_protocolVersion = 0;

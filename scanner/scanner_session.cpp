@@ -5,6 +5,7 @@
 #include "image_reader.h"
 #include "image_writer.h"
 #include "log.h"
+#include "readback_check.h"
 #include "scanner_info.h"
 
 #include <utility>
@@ -28,6 +29,13 @@ TResult TScannerSession::Connect(const TPortChoice &choice)
     return TResult::Success();
 }
 
+namespace {
+TResult Interrupted()
+{
+    return TResult::Failure(QStringLiteral("Échange avec la douchette interrompu")).Unlogged();
+}
+} // namespace
+
 TResult TScannerSession::GetInfos(QStringList &lines)
 {
     if (!GetScannerInfos(m_driver, lines, m_values, m_hooks.Progress,
@@ -43,7 +51,7 @@ TResult TScannerSession::GetConfig(std::optional<TXMLConfigType> &document)
     WriteLog(QStringLiteral("Get Config..."));
     QByteArray image;
     GetFile(QLatin1String(FileName::Config), image, Command::GetConfig, m_hooks.Progress, m_driver, kImageMaxSize);
-    if (image.isEmpty())
+    if (image.isEmpty() || m_driver.Cancelled())
         return TransferFailure(ErrorCodes::GetConfig);
     TImageReadResult read = ReadConfigImage(image, m_values);
     if (read.Status == TImageReadStatus::Ok)
@@ -63,8 +71,14 @@ TResult TScannerSession::LoadConfig(const TXMLConfigType &root)
     return validation.Ok() ? Send(root) : validation;
 }
 
+TResult TScannerSession::LoadValidatedConfig(const TXMLConfigType &root)
+{
+    return Send(root);
+}
+
 TResult TScannerSession::Send(const TXMLConfigType &root)
 {
+    m_lastReadBack = TReadBack::Off;
     const TImageWriteResult image = WriteConfigImage(root, m_values);
     if (!image.Ok())
         return image.Result;
@@ -72,7 +86,34 @@ TResult TScannerSession::Send(const TXMLConfigType &root)
     TransferStarts(QStringLiteral("Load Config"));
     if (!PutFile(QLatin1String(FileName::Config), image.Image, Command::LoadConfig, m_hooks.Progress, m_driver))
         return TransferFailure(ErrorCodes::LoadConfig);
-    return TResult::Success();
+    if (!m_verifyAfterLoad)
+        return TResult::Success();
+    return CheckReadBack(image.Image);
+}
+
+TResult TScannerSession::CheckReadBack(const QByteArray &sent)
+{
+    // The progress box keeps showing the load, complete.
+    QByteArray back;
+    GetFile(QLatin1String(FileName::Config), back, Command::GetConfig, nullptr, m_driver, kImageMaxSize);
+    if (m_driver.Cancelled())
+        return Interrupted();
+    const TImageReadResult mine = ReadConfigImage(sent, m_values);
+    if (back.isEmpty() || mine.Status != TImageReadStatus::Ok) {
+        m_lastReadBack = TReadBack::Unavailable;
+        WriteLog(QStringLiteral("Configuration chargée, relecture impossible"));
+        return TResult::Success();
+    }
+    const TImageReadResult theirs = ReadConfigImage(back, m_values);
+    const QString field =
+        theirs.Status == TImageReadStatus::Ok ? FirstDifferingField(*mine.Root, *theirs.Root) : theirs.Result.Text();
+    if (field.isEmpty()) {
+        m_lastReadBack = TReadBack::Verified;
+        WriteLog(QStringLiteral("Configuration vérifiée"));
+        return TResult::Success();
+    }
+    m_lastReadBack = TReadBack::Different;
+    return TResult::Failure(QStringLiteral("Configuration relue différente de celle envoyée : ") + field);
 }
 
 void TScannerSession::EndLink()
@@ -91,6 +132,8 @@ void TScannerSession::Disconnect()
 
 TResult TScannerSession::TransferFailure(TErrorCode transferCode) const
 {
+    if (m_driver.Cancelled())
+        return Interrupted();
     return TResult::Failure(TransferErrorCode(m_driver, transferCode));
 }
 

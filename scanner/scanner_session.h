@@ -9,6 +9,10 @@
 //
 // The session works on a driver and scanner values that outlive it: the
 // window keeps both for the whole run, orvandel-cli makes them per command.
+//
+// A transfer whose waits the driver's cancel predicate ended (the window is
+// closing) comes back as a failure without code, logged nowhere and not
+// meant to be shown: the caller that cancelled knows why.
 
 #include "block_protocol.h"
 #include "com_cipher.h"
@@ -51,6 +55,14 @@ struct TScannerSessionHooks
     TProgressCallback Progress;
 };
 
+// What the read-back after the last Load Config found.
+enum class TReadBack {
+    Off,         // not asked for, or the load did not get that far
+    Verified,    // "Configuration vérifiée"
+    Unavailable, // "Configuration chargée, relecture impossible"
+    Different,   // "Configuration relue différente de celle envoyée : <field>"
+};
+
 class TScannerSession
 {
 public:
@@ -83,6 +95,21 @@ public:
     // The same for a configuration file: its fields judged as the window
     // would hold them after opening it (ValidateDocument).
     TResult LoadConfig(const TXMLConfigType &root);
+    // The same for a document built from fields the caller has just
+    // validated (the window's FormToConfig).
+    TResult LoadValidatedConfig(const TXMLConfigType &root);
+
+    // After the scanner acknowledged the whole image, read "TempCfg" back
+    // (command 16) and compare it with what was sent, both decoded by the
+    // image reader with the same scanner values. Nothing back: logged
+    // "Configuration chargée, relecture impossible", success. The same
+    // fields: logged "Configuration vérifiée", success. Otherwise a failure
+    // "Configuration relue différente de celle envoyée : " + the caption of
+    // the first differing field (or the reader's sentence for an image that
+    // does not read), logged with the same text. On by default.
+    void SetVerifyAfterLoad(bool on) { m_verifyAfterLoad = on; }
+    bool VerifyAfterLoad() const { return m_verifyAfterLoad; }
+    TReadBack LastReadBack() const { return m_lastReadBack; }
 
     // Command 4 and the port closed, when the port is open. Nothing logged
     // (the window's shutdown).
@@ -95,9 +122,12 @@ private:
     // protocol version (no frame can pass then).
     TResult TransferFailure(TErrorCode transferCode) const;
     TResult Send(const TXMLConfigType &root);
+    TResult CheckReadBack(const QByteArray &sent);
     void TransferStarts(const QString &title) const;
 
     TComCipher80XX &m_driver;
     TScannerValues &m_values;
     TScannerSessionHooks m_hooks;
+    bool m_verifyAfterLoad = true;
+    TReadBack m_lastReadBack = TReadBack::Off;
 };

@@ -129,6 +129,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption saveOption(QStringLiteral("save"),
                                         QStringLiteral("Écrit chaque TempCfg reçu dans ce fichier"),
                                         QStringLiteral("FILE"));
+    const QCommandLineOption traceOption(QStringLiteral("trace"),
+                                         QStringLiteral("Ajoute à ce fichier chaque octet reçu de l'outil"),
+                                         QStringLiteral("FILE"));
     const QCommandLineOption infoOption(QStringLiteral("info"), QStringLiteral("Bloc d'informations"),
                                         QStringLiteral("TEXT"));
     const QCommandLineOption cradleOption(QStringLiteral("cradle"), QStringLiteral("Répond comme un socle"));
@@ -138,10 +141,11 @@ int main(int argc, char *argv[])
                                         QStringLiteral("N"));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("drop-ack, corrupt-byte, wrong-sequence, silence-after=N, version-byte=N, endless-config"),
+        QStringLiteral("drop-ack, corrupt-byte, wrong-sequence, silence-after=N, version-byte=N, endless-config, "
+                       "alter-config, forget-config"),
         QStringLiteral("FAULT"));
-    parser.addOptions({linkOption, configOption, saveOption, infoOption, cradleOption, blockOption, baudOption,
-                       faultOption});
+    parser.addOptions({linkOption, configOption, saveOption, traceOption, infoOption, cradleOption, blockOption,
+                       baudOption, faultOption});
     parser.process(app);
 
     TTerminalOptions options;
@@ -178,6 +182,10 @@ int main(int argc, char *argv[])
             valid = valid && options.SilenceAfter >= 0;
         } else if (name == QLatin1String("endless-config")) {
             options.EndlessConfig = true;
+        } else if (name == QLatin1String("alter-config")) {
+            options.AlterConfig = true;
+        } else if (name == QLatin1String("forget-config")) {
+            options.ForgetConfig = true;
         } else if (name == QLatin1String("version-byte")) {
             options.VersionByte = value.toInt(&valid);
             valid = valid && options.VersionByte >= 0 && options.VersionByte <= 255;
@@ -187,6 +195,20 @@ int main(int argc, char *argv[])
         if (!valid)
             return Fail(QStringLiteral("défaut inconnu : ") + fault);
     }
+
+    // What the tool wrote, byte for byte, for tests that check frames on
+    // the real line.
+    int trace = -1;
+    if (parser.isSet(traceOption)) {
+        trace = ::open(QFile::encodeName(parser.value(traceOption)).constData(),
+                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (trace < 0)
+            return Fail(QStringLiteral("écriture impossible : ") + parser.value(traceOption));
+    }
+    auto traceBytes = [trace](const char *bytes, ssize_t count) {
+        if (trace >= 0)
+            WriteAll(trace, bytes, count);
+    };
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
@@ -272,6 +294,7 @@ int main(int argc, char *argv[])
             continue;
         }
         const qint64 readAt = NowNs();
+        traceBytes(buffer, got);
         // Every byte read is handled, even once stopping (then unpaced):
         // the tool's last frame often comes with the signal.
         for (ssize_t i = 0; i < got; ++i) {
@@ -295,6 +318,7 @@ int main(int argc, char *argv[])
         const ssize_t got = ::read(master, buffer, sizeof buffer);
         if (got <= 0)
             break;
+        traceBytes(buffer, got);
         for (ssize_t i = 0; i < got; ++i)
             terminal.Feed(buffer[i]);
     }
@@ -303,5 +327,7 @@ int main(int argc, char *argv[])
         QFile::remove(linkPath);
     ::close(slave);
     ::close(master);
+    if (trace >= 0)
+        ::close(trace);
     return 0;
 }

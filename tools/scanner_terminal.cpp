@@ -2,7 +2,9 @@
 
 #include "block_protocol.h"
 #include "codepage.h"
+#include "image_format.h"
 #include "link_settings.h"
+#include "md5.h"
 
 #include <algorithm>
 
@@ -23,6 +25,54 @@ std::uint32_t SpeedOfByte(char byte)
     }
 }
 } // namespace
+
+QByteArray WithServerPortRaised(const QByteArray &image)
+{
+    if (image.size() < kImageTrailerSize + 3 || image.at(0) != 0)
+        return image;
+    QByteArray data = image.left(image.size() - kImageTrailerSize);
+    // The version record: tag 0, its text, a zero; "2" means lengths follow
+    // every other tag.
+    qsizetype at = data.indexOf('\0', 1);
+    if (at < 0)
+        return image;
+    const bool format2 = data.mid(1, at - 1) == "2";
+    ++at;
+    while (at < data.size()) {
+        const quint8 tag = quint8(data.at(at++));
+        qsizetype valueAt = at;
+        qsizetype length = 0;
+        if (format2) {
+            if (at + 2 > data.size())
+                return image;
+            length = quint8(data.at(at)) | quint8(data.at(at + 1)) << 8;
+            valueAt = at + 2;
+        } else {
+            switch (TagEncoding(tag)) {
+            case TImageEncoding::Text:
+            case TImageEncoding::Key: {
+                const qsizetype zero = data.indexOf('\0', at);
+                if (zero < 0)
+                    return image;
+                length = zero - at + 1;
+                break;
+            }
+            case TImageEncoding::Digest: length = 32; break;
+            case TImageEncoding::Word: length = 2; break;
+            case TImageEncoding::Byte: length = 1; break;
+            case TImageEncoding::None: length = 0; break;
+            }
+        }
+        if (tag == ImageTag::Server_Port && valueAt + 2 <= data.size()) {
+            const quint16 port = quint16((quint8(data.at(valueAt)) | quint8(data.at(valueAt + 1)) << 8) + 1);
+            data[valueAt] = char(port & 0xFF);
+            data[valueAt + 1] = char(port >> 8);
+            return data + Md5Hex(data).toLatin1() + QByteArray(1, '\0');
+        }
+        at = valueAt + length;
+    }
+    return image;
+}
 
 TScannerTerminal::TScannerTerminal(TTerminalOptions options) : m_options(std::move(options))
 {
@@ -224,7 +274,7 @@ QByteArray TScannerTerminal::HandleBlock(const QByteArray &payload)
         QByteArray file;
         const QString name = FromAnsi(data);
         if (header.Command == Command::GetConfig && name == QLatin1String("TempCfg"))
-            file = m_options.Config;
+            file = m_options.AlterConfig ? WithServerPortRaised(m_options.Config) : m_options.Config;
         else if (header.Command == Command::GetInfos && name == QLatin1String("Info"))
             file = m_options.Info;
         return StartMessage(header.Command, file);
@@ -253,7 +303,8 @@ QByteArray TScannerTerminal::HandleBlock(const QByteArray &payload)
         if (header.Index + 1 >= m_inCount) {
             m_receiving = false;
             if (m_inName == QLatin1String("TempCfg")) {
-                m_options.Config = m_inData;
+                if (!m_options.ForgetConfig)
+                    m_options.Config = m_inData;
                 if (OnConfigReceived)
                     OnConfigReceived(m_inData);
             }

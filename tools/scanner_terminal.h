@@ -25,7 +25,18 @@ struct TTerminalOptions
     // count, then filler after the image for as long as blocks are
     // acknowledged.
     bool EndlessConfig = false;
+    // "TempCfg" is served with its server port raised by one (trailer made
+    // again), as a scanner that changed what it was given would.
+    bool AlterConfig = false;
+    // A "TempCfg" received is acknowledged (and saved) but not kept: Get
+    // Config goes on serving the one from before.
+    bool ForgetConfig = false;
 };
+
+// The image with the value of its server port record raised by one and its
+// trailer made again; an image without that record, or bytes that are no
+// image, come back unchanged.
+QByteArray WithServerPortRaised(const QByteArray &image);
 
 class TScannerTerminal
 {

@@ -2,13 +2,17 @@
 // [mode words...] [GroupName...]. Each GroupName given is clicked once
 // before the picture (mode "mini" lets inner groups collapse). Run under a
 // real X server (xvfb-run) so that fonts and styles are those a user sees.
-// The word "about" or "progress" takes that window instead.
+// The word "about" or "progress" takes that window instead. A word
+// "port=PATH" (a scanner or the simulator) connects on that port first, as
+// the "Connecter" button does, which fills "Scan Infos".
 #include "about_box.h"
 #include "main_window.h"
 #include "progress_box.h"
 #include "translations.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,9 +28,12 @@ int main(int argc, char *argv[])
     TMainFormOptions options;
     QStringList groups;
     QString other;
+    QString port;
     for (const QString &word : arguments.mid(2)) {
         if (word == QLatin1String("about") || word == QLatin1String("progress"))
             other = word;
+        else if (word.startsWith(QLatin1String("port=")))
+            port = word.mid(5);
         else
             (word.startsWith(QLatin1String("Group")) ? groups : options.Arguments).append(word);
     }
@@ -39,6 +46,10 @@ int main(int argc, char *argv[])
         if (slot < 0)
             return 2;
         meta->method(slot).invoke(&form);
+    }
+    if (!port.isEmpty()) {
+        form.ComboComPort->setEditText(port);
+        form.ScanConnect->trigger();
     }
     QWidget *shown = &form;
     if (other == QLatin1String("about")) {

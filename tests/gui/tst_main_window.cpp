@@ -1,5 +1,6 @@
 #include "about_box.h"
 #include "gui_fixture.h"
+#include "message_recorder.h"
 #include "quit_requests.h"
 #include "translations.h"
 
@@ -375,8 +376,15 @@ private slots:
             fileMenu << (item->isSeparator() ? QStringLiteral("-") : item->text());
         QCOMPARE(fileMenu, (QStringList{"&Nouveau\tCtrl+N", "-", "&Ouvrir...\tCtrl+O", "&Enregistrer...\tCtrl+S", "-",
                                         "&Download...\tCtrl+D", "&Upload...\tCtrl+U", "-", "&Quitter\tCtrl+Q"}));
-        QCOMPARE(menus[1]->menu()->actions(),
+        const QList<QAction *> scannerMenu = menus[1]->menu()->actions();
+        QCOMPARE(scannerMenu.size(), 6);
+        QCOMPARE(scannerMenu.mid(0, 4),
                  (QList<QAction *>{form.Connect1, form.LoadConfig1, form.GetConfig1, form.InfosDouchette1}));
+        QVERIFY(scannerMenu.at(4)->isSeparator());
+        QCOMPARE(scannerMenu.at(5), form.VerifyAfterLoad1);
+        QCOMPARE(form.VerifyAfterLoad1->text(), QStringLiteral("Vérifier après chargement"));
+        QVERIFY(form.VerifyAfterLoad1->isCheckable());
+        QVERIFY(form.VerifyAfterLoad1->isChecked());
         QCOMPARE(form.InfosDouchette1->statusTip(), QStringLiteral("Récupérer les infos de la douchette"));
 
         QStringList bar;
@@ -410,6 +418,7 @@ private slots:
 
         int runs = 0;
         connect(form.ScanGetConfig, &QAction::triggered, this, [&] { ++runs; });
+        TMessageRecorder shown; // Get Config on a port that is not open
         form.GetConfig1->trigger();
         QCOMPARE(runs, 1);
         form.ScanGetConfig->setEnabled(false);

@@ -3,34 +3,11 @@
 
 #include "gui_fixture.h"
 #include "main_window.h"
+#include "pty_fixture.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-namespace {
-// A pseudo-terminal stands in for a serial port that exists.
-struct TPty
-{
-    int Master = -1;
-    QString SlavePath;
-    TPty()
-    {
-        Master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (Master >= 0 && grantpt(Master) == 0 && unlockpt(Master) == 0)
-            SlavePath = QString::fromLocal8Bit(ptsname(Master));
-    }
-    ~TPty()
-    {
-        if (Master >= 0)
-            ::close(Master);
-    }
-};
-} // namespace
 
 class TestWindowPorts : public QObject
 {

@@ -119,6 +119,8 @@ private slots:
         QTest::newRow("load-config, missing file") << QStringList{"load-config", "--port", "/dev/null", "/nonexistent.xml"}
                                                    << 2;
         QTest::newRow("ports with an argument") << QStringList{"ports", "x"} << 2;
+        QTest::newRow("--no-verify outside load-config") << QStringList{"infos", "--port", "/dev/null", "--no-verify"}
+                                                         << 2;
     }
     void badUsage()
     {
@@ -194,6 +196,45 @@ private slots:
         QCOMPARE(back->Config_Vorlenta().Server_Port(), 8443);
         QCOMPARE(back->Config_Vorlenta().Login(), QStringLiteral("orga-été"));
         QVERIFY(sim.StopCleanly());
+    }
+
+    // load-config reads the scanner's copy back unless told not to; a
+    // difference fails the command.
+    void loadConfigReadBack_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QStringList>("cliArguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QStringList none;
+        const QStringList alter{"--fault", "alter-config"};
+        QTest::newRow("agreeing") << none << none << 0 << "Configuration vérifiée\n" << QString();
+        QTest::newRow("differing") << alter << none << 1 << QString()
+                                   << "Configuration relue différente de celle envoyée : Port\n";
+        QTest::newRow("nothing back") << QStringList{"--fault", "forget-config"} << none << 0
+                                      << "Configuration chargée, relecture impossible\n" << QString();
+        QTest::newRow("--no-verify") << alter << QStringList{"--no-verify"} << 0 << QString() << QString();
+    }
+    void loadConfigReadBack()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QStringList, cliArguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        const QString in = WriteConfig(dir, QStringLiteral("in.xml"), QStringLiteral("10.1.2.3"));
+        QVERIFY(!in.isEmpty());
+        const QString image = dir.filePath(QStringLiteral("image.bin"));
+        TSimProcess sim;
+        QVERIFY(sim.Start(simArguments + QStringList{"--save", image}));
+        const TRun run = RunCli(QStringList{"load-config", "--port", sim.Path} + cliArguments + QStringList{in});
+        QVERIFY2(run.Exit == exitCode, qPrintable(run.Err));
+        QCOMPARE(run.Out, out);
+        // After the connect prompt, only the difference when there is one.
+        QCOMPARE(run.Err, QStringLiteral(" Connecter la douchette en configuration facile...\n") + err);
+        QVERIFY(QFile::exists(image)); // the load itself went through every time
     }
 
     void transferFailures_data()

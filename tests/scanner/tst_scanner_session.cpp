@@ -338,7 +338,12 @@ private slots:
             return;
         }
         QCOMPARE(boxes, QStringList{QStringLiteral("Load Config after Load Config...")});
-        QCOMPARE(LogMessages(log), QStringList{QStringLiteral("Load Config...")});
+        // The scanner sends nothing back here: the check says so and the
+        // load stands.
+        const QStringList expected = code == 0
+                                         ? QStringList{"Load Config...", "Configuration chargée, relecture impossible"}
+                                         : QStringList{"Load Config..."};
+        QCOMPARE(LogMessages(log), expected);
         if (version != 1) {
             QVERIFY(line.Written().isEmpty()); // no frame passes another protocol
             return;
@@ -347,10 +352,146 @@ private slots:
         QVERIFY(!frames.isEmpty());
         QCOMPARE(frames.first(), Block(1, 15, 0, 1, "TempCfg"));
         if (acknowledged) {
-            // One block with exactly what the writer makes for this scanner.
-            QCOMPARE(frames.size(), 2);
+            // One block with exactly what the writer makes for this scanner,
+            // then the request that reads it back.
+            QCOMPARE(frames.size(), 3);
             QCOMPARE(frames.at(1), Block(2, 15, 0, 1, WriteConfigImage(root, values).Image));
+            QCOMPARE(frames.at(2), Block(1, 16, 0, 1, "TempCfg"));
         }
+    }
+
+    // After an acknowledged load the scanner's copy is read back and both
+    // images are compared as the reader decodes them.
+    void readBack_data()
+    {
+        QTest::addColumn<QString>("back"); // what the scanner serves back
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("outcome"); // TReadBack
+        QTest::addColumn<QString>("logged");
+
+        const QString differs = QStringLiteral("Configuration relue différente de celle envoyée : ");
+        QTest::newRow("same bytes") << "same" << true << true << int(TReadBack::Verified) << "Configuration vérifiée";
+        QTest::newRow("other bytes, same fields")
+            << "same fields" << true << true << int(TReadBack::Verified) << "Configuration vérifiée";
+        QTest::newRow("port changed") << "port" << true << false << int(TReadBack::Different) << differs + "Port";
+        QTest::newRow("key 2 changed") << "key" << true << false << int(TReadBack::Different) << differs + "Key 2";
+        QTest::newRow("bad digest") << "corrupt" << true << false << int(TReadBack::Different)
+                                    << differs + "MD5 incorrect";
+        QTest::newRow("nothing back") << "none" << true << true << int(TReadBack::Unavailable)
+                                      << "Configuration chargée, relecture impossible";
+        QTest::newRow("check off") << "port" << false << true << int(TReadBack::Off) << "Load Config...";
+    }
+    void readBack()
+    {
+        QFETCH(QString, back);
+        QFETCH(bool, verify);
+        QFETCH(bool, ok);
+        QFETCH(int, outcome);
+        QFETCH(QString, logged);
+        TLogCapture log;
+        TMessageRecorder shown;
+        TFakeLine line;
+        auto driver = MakeLinkedDriver(line);
+        QVERIFY(driver);
+        TScannerValues values = Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true);
+        const TXMLConfigType root = GoodDocument();
+        root.Config_Wifi().Security().WEP_Menu().Wep_Key2().SetAscii(QStringLiteral("abcde"));
+        const QByteArray sent = WriteConfigImage(root, values).Image;
+
+        const TXMLConfigType other = GoodDocument();
+        other.Config_Wifi().Security().WEP_Menu().Wep_Key2().SetAscii(QStringLiteral("abcde"));
+        if (back == QLatin1String("port"))
+            other.Config_Vorlenta().SetServer_Port(8081);
+        if (back == QLatin1String("key"))
+            other.Config_Wifi().Security().WEP_Menu().Wep_Key2().SetAscii(QStringLiteral("abcdf"));
+        QByteArray served = WriteConfigImage(other, values).Image;
+        if (back == QLatin1String("same fields")) {
+            // The port record once more with the same value (format 2: tag,
+            // length, word): other bytes and digest, the same configuration.
+            const int port = root.Config_Vorlenta().Server_Port();
+            QByteArray data = sent.left(sent.size() - kImageTrailerSize);
+            data += QByteArray::fromHex("030200") + char(port & 0xFF) + char(port >> 8);
+            served = Sealed(data);
+        }
+        if (back == QLatin1String("corrupt"))
+            served[7] = char(served.at(7) ^ 0x01);
+
+        line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")));
+        line.Queue(BuildFrame(Block(2, 1, 0, 1)));
+        if (back != QLatin1String("none"))
+            line.Queue(FileAnswer(16, served), 10);
+        QStringList boxes;
+        TScannerSession session(*driver, values, Hooks(line, log, boxes));
+        QVERIFY(session.VerifyAfterLoad());
+        session.SetVerifyAfterLoad(verify);
+
+        const TResult result = session.LoadConfig(root);
+        QCOMPARE(result.Ok(), ok);
+        QCOMPARE(int(session.LastReadBack()), outcome);
+        QCOMPARE(shown.Messages, QStringList());
+        if (ok) {
+            QCOMPARE(LogMessages(log).last(), logged);
+        } else {
+            QCOMPARE(result.Text(), logged);
+            QCOMPARE(result.Code(), 0u);
+            QCOMPARE(result.LogLines(), QStringList{logged});
+        }
+        const QList<QByteArray> frames = SplitFrames(line.Written());
+        // Request and block, then the read-back's request and the
+        // acknowledgement of what came back.
+        QCOMPARE(frames.size(), !verify ? 2 : back == QLatin1String("none") ? 3 : 4);
+        if (verify)
+            QCOMPARE(frames.at(2), Block(1, 16, 0, 1, "TempCfg"));
+    }
+
+    // A transfer whose wait the owner cancelled (the window closing) comes
+    // back as a failure without code, logging nothing: no error of the
+    // transfer, no read-back outcome.
+    void cancelledTransfer_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("cancelAfterWrites");
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("get infos") << "infos" << 1 << QStringList{"Get Infos Config..."};
+        QTest::newRow("get config") << "config" << 1 << QStringList{"Get Config..."};
+        QTest::newRow("load config") << "load" << 1 << QStringList{"Load Config..."};
+        // Put request and block acknowledged, then the read-back's request.
+        QTest::newRow("read-back") << "load" << 3 << QStringList{"Load Config..."};
+    }
+    void cancelledTransfer()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, cancelAfterWrites);
+        QFETCH(QStringList, logged);
+        TLogCapture log;
+        TFakeLine line;
+        auto driver = MakeLinkedDriver(line);
+        QVERIFY(driver);
+        driver->SetCancel([&line, cancelAfterWrites] { return line.Writes.size() >= cancelAfterWrites; });
+        line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")), 10);
+        line.Queue(BuildFrame(Block(2, 1, 0, 1)), 20);
+        TScannerValues values = Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true);
+        QStringList boxes;
+        TScannerSession session(*driver, values, Hooks(line, log, boxes));
+
+        TResult result;
+        if (action == QLatin1String("infos")) {
+            QStringList lines;
+            result = session.GetInfos(lines);
+        } else if (action == QLatin1String("config")) {
+            std::optional<TXMLConfigType> document;
+            result = session.GetConfig(document);
+            QVERIFY(!document);
+        } else {
+            result = session.LoadConfig(GoodDocument());
+            QCOMPARE(int(session.LastReadBack()), int(TReadBack::Off));
+        }
+        QVERIFY(!result.Ok());
+        QCOMPARE(result.Code(), 0u);
+        QCOMPARE(result.LogLines(), QStringList());
+        QCOMPARE(LogMessages(log), logged);
+        QCOMPARE(int(line.Writes.size()), cancelAfterWrites);
     }
 
     // The window's overload judges the fields it is given, not the document.

@@ -1,0 +1,751 @@
+// The window's scanner actions against the scanner simulator on a
+// pseudo-terminal (and against ports where nobody answers): the three link
+// states, Auto, Get Config, Load Config with its read-back, Get Infos, one
+// exchange at a time, and closing the window in the middle of an exchange.
+
+#include "block_protocol.h"
+#include "config_form.h"
+#include "gui_fixture.h"
+#include "icons.h"
+#include "image_writer.h"
+#include "link_settings.h"
+#include "link_test_support.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "progress_box.h"
+#include "pty_fixture.h"
+#include "scanner_actions.h"
+#include "sim_process.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+// Command 4 as the tool frames it: sequence 1, one block, no data.
+const QByteArray kEndOfLink = QByteArray::fromHex("09000909010400000000010000" "0449");
+const QString kNotConnected = QStringLiteral("La douchette n'a pas pu se connecter");
+const QString kGetError = QStringLiteral("Erreur lors de la récupération de la config");
+
+// What would have been shown in a message box, and whether the progress
+// window was up behind it.
+class TShown final : public TMessageBox
+{
+public:
+    explicit TShown(const TMainForm *form = nullptr) : m_form(form), m_previous(&CurrentMessageBox())
+    {
+        SetMessageBox(this);
+    }
+    ~TShown() override { SetMessageBox(m_previous); }
+    TShown(const TShown &) = delete;
+    TShown &operator=(const TShown &) = delete;
+
+    void Show(const QString &text) override
+    {
+        Messages.append(text);
+        BoxBehind.append(m_form && m_form->ProgressBox()->isVisible());
+    }
+
+    QStringList Messages;
+    QList<bool> BoxBehind;
+
+private:
+    const TMainForm *m_form;
+    TMessageBox *m_previous;
+};
+
+// The scanner values of the simulator's default information block.
+TScannerValues SimScanner()
+{
+    TScannerValues values;
+    values.AppVersion = QStringList{"6", "3", "0"};
+    values.KernelCode = QStringLiteral("84");
+    values.DeviceFlag = true;
+    return values;
+}
+
+// A configuration whose values show that it travelled.
+TXMLConfigType SampleDocument()
+{
+    const TXMLConfigType root = NewDefaultConfigDocument();
+    root.Config_Vorlenta().SetServer_Address(QStringLiteral("10.20.30.40"));
+    root.Config_Vorlenta().SetServer_Port(8443);
+    root.Config_Vorlenta().SetLogin(QStringLiteral("orga-test"));
+    root.Config_Wifi().WLAN_Setting().SetSSID(QStringLiteral("salle-2"));
+    return root;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The sample configuration as the simulator's scanner holds it; empty when
+// it could not be written.
+QString WriteSampleImage(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("image.bin"));
+    QFile file(path);
+    const QByteArray image = WriteConfigImage(SampleDocument(), SimScanner()).Image;
+    if (image.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
+        return {};
+    return path;
+}
+
+// A window logging into its own folder, whose port search lists `ports`.
+struct TWindow
+{
+    TFormFixture Fixture;
+    TMainForm *Form = nullptr;
+
+    explicit TWindow(const QStringList &ports)
+    {
+        TMainFormHooks hooks;
+        hooks.SearchValidePortCom = [ports](TMainForm &form) { form.SearchPorts(ports); };
+        Form = &Fixture.Start({QStringLiteral("log")}, hooks);
+    }
+    QStringList Log() const { return Fixture.LogMessages(); }
+    QString SettingsText() const
+    {
+        return QString::fromLatin1(ReadFile(Fixture.AppDir.filePath(QStringLiteral("config.txt"))));
+    }
+};
+
+// The simulator, with every byte the tool writes kept in a file.
+struct TSim
+{
+    QTemporaryDir Dir;
+    TSimProcess Process;
+    QString TracePath;
+
+    bool Start(const QStringList &arguments = {})
+    {
+        TracePath = Dir.filePath(QStringLiteral("trace.bin"));
+        return Process.Start(arguments + QStringList{QStringLiteral("--trace"), TracePath});
+    }
+    QByteArray Trace() const { return ReadFile(TracePath); }
+    // The blocks the tool framed, after the handshake (request, answer and
+    // the accept byte, unframed), as far as the simulator has read them.
+    QList<QByteArray> Blocks() const
+    {
+        return SplitFrames(Trace().mid(kHandshakeRequestSize + kHandshakeAnswerSize + 1));
+    }
+    QString Path() const { return Process.Path; }
+};
+
+bool TransfersEnabled(const TMainForm &form)
+{
+    return form.ScanGetConfig->isEnabled() && form.ScanLoadConfig->isEnabled() && form.ScanGetInfos->isEnabled();
+}
+
+bool TransfersDisabled(const TMainForm &form)
+{
+    return !form.ScanGetConfig->isEnabled() && !form.ScanLoadConfig->isEnabled() && !form.ScanGetInfos->isEnabled();
+}
+
+// The controls that start an exchange or change what the next one uses.
+QList<bool> LineControlsEnabled(const TMainForm &form)
+{
+    return {form.ScanConnect->isEnabled(),      form.ScanGetConfig->isEnabled(), form.ScanLoadConfig->isEnabled(),
+            form.ScanGetInfos->isEnabled(),     form.btnSearchCOM->isEnabled(),  form.ComboComPort->isEnabled(),
+            form.CheckAutoConnect->isEnabled(), form.CheckCraddle->isEnabled()};
+}
+} // namespace
+
+class TestScannerActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The windows closed here are not the program's last window.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+    void init() { ClearModes(); }
+    void cleanup() { ClearModes(); }
+
+    // Connect: the disconnect form, the transfers on, config.txt written,
+    // "Scan Infos" filled at once. Disconnect: command 4 on the line, the
+    // port closed, the connect form back.
+    void connectAndDisconnect()
+    {
+        TSim sim;
+        QVERIFY(sim.Start());
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        QCOMPARE(form.ComboComPort->currentText(), sim.Path());
+        QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 13);
+
+        QTest::mouseClick(form.ToolBtnConnect, Qt::LeftButton);
+        QVERIFY(form.Driver().Opened());
+        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Déconnec&ter"));
+        QCOMPARE(form.ScanConnect->toolTip(), QStringLiteral("Déconnecter"));
+        QCOMPARE(form.ScanConnect->statusTip(), QStringLiteral("Déconnecter la douchette"));
+        QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 5);
+        QCOMPARE(form.ScanConnect->icon().pixmap(20).toImage(),
+                 AppIcon(TIconId::Disconnect).pixmap(20).toImage());
+        QCOMPARE(form.Connect1->text(), QStringLiteral("Déconnec&ter"));
+        QVERIFY(form.ScanConnect->isEnabled());
+        QCOMPARE(form.ScanConnect->property("Tag").toInt(), 0);
+        QVERIFY(TransfersEnabled(form));
+        QCOMPARE(form.ListInfos->item(1)->text(), QStringLiteral("Serial\tA8400-0731-2207"));
+        QCOMPARE(GroupTag(form.GroupInfos), 1);
+        QCOMPARE(form.Scanner().Values().KernelCode, QStringLiteral("84"));
+        QVERIFY(window.SettingsText().contains(QStringLiteral("\r\nDEFAULTCOM ") + sim.Path() + "\r\n"));
+        QVERIFY(window.SettingsText().contains(QStringLiteral("\r\nAUTO 0\r\n")));
+        QCOMPARE(shown.Messages, QStringList());
+        const QStringList log = window.Log();
+        const qsizetype connected = log.indexOf(QStringLiteral("Douchette connectée sur port ") + sim.Path());
+        QVERIFY2(connected >= 0, qPrintable(log.join('\n')));
+        QCOMPARE(log.indexOf(QStringLiteral("Get Infos Config...")), connected + 1);
+
+        QTest::mouseClick(form.ToolBtnConnect, Qt::LeftButton);
+        QVERIFY(!form.Driver().Opened());
+        QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
+        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
+        QCOMPARE(form.ScanConnect->statusTip(), QStringLiteral("Connecter la douchette"));
+        QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 13);
+        QCOMPARE(form.ScanConnect->icon().pixmap(20).toImage(), AppIcon(TIconId::Connect).pixmap(20).toImage());
+        QVERIFY(form.ScanConnect->isEnabled());
+        QVERIFY(TransfersDisabled(form));
+        QCOMPARE(window.Log().last(), QStringLiteral("Douchette déconnectée"));
+        QCOMPARE(shown.Messages, QStringList());
+    }
+
+    // With Auto the listed ports are tried in order: the two where nobody
+    // answers each get one handshake request, the third connects.
+    void autoTriesEachPortInTurn()
+    {
+        TPty first;
+        TPty second;
+        TSim sim;
+        QVERIFY(!first.SlavePath.isEmpty() && !second.SlavePath.isEmpty());
+        QVERIFY(sim.Start());
+        TWindow window({first.SlavePath, second.SlavePath, sim.Path()});
+        TMainForm &form = *window.Form;
+        QCOMPARE(form.ComboComPort->count(), 3);
+        form.CheckAutoConnect->setChecked(true);
+
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+        QCOMPARE(form.ComboComPort->currentIndex(), 2);
+        QCOMPARE(first.Written(), HandshakeRequest());
+        QCOMPARE(second.Written(), HandshakeRequest());
+        QVERIFY(window.Log().contains(QStringLiteral("Douchette connectée sur port ") + sim.Path()));
+        QVERIFY(window.SettingsText().contains(QStringLiteral("\r\nAUTO 1\r\n")));
+        QVERIFY(form.LabelMessage->text().isEmpty());
+        QVERIFY(!form.TimerBlinkMessage->isActive());
+    }
+
+    // "Socle": the speed negotiation with the cradle before the handshake;
+    // the line ends at 115200 bit/s.
+    void connectThroughTheCradle()
+    {
+        TSim sim;
+        QVERIFY(sim.Start({"--cradle"}));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        form.CheckCraddle->setChecked(true);
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+        QCOMPARE(form.Driver().LineSettings().BaudRate, 115200u);
+        // The wake byte (once per speed tried until one echoed), then the
+        // speed switch: 0x07, '6', 'Q'.
+        QByteArray trace = sim.Trace();
+        QVERIFY(trace.startsWith('\x0F'));
+        while (trace.startsWith('\x0F'))
+            trace.remove(0, 1);
+        QVERIFY2(trace.startsWith(QByteArray("\x07" "6Q")), trace.left(16).toHex(' ').constData());
+        QCOMPARE(form.ListInfos->item(0)->text(), QStringLiteral("Agent\t12"));
+    }
+
+    // Without Auto, a port that cannot be opened fails at once: no prompt,
+    // nothing shown, the driver's open error and the connect's log line.
+    void unusablePortFailsWithoutPrompt()
+    {
+        TWindow window({});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        const QString missing = QStringLiteral("/dev/orvandel-no-such-port");
+        form.ComboComPort->setEditText(missing);
+
+        QVERIFY(!form.Scanner().ConnectScan());
+        QVERIFY(form.BlinkText.isEmpty());
+        QVERIFY(!form.TimerBlinkMessage->isActive());
+
+        form.ScanConnect->trigger();
+        QVERIFY(form.BlinkText.isEmpty());
+        QVERIFY(form.LabelMessage->text().isEmpty());
+        QVERIFY(!form.Driver().Opened());
+        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
+        QVERIFY(form.ScanConnect->isEnabled());
+        QVERIFY(TransfersDisabled(form));
+        QCOMPARE(shown.Messages, QStringList());
+        const QStringList log = window.Log();
+        QCOMPARE(log.count(QStringLiteral("Open ") + missing + QStringLiteral(" Error : Invalid_Handle (0x0)")), 2);
+        QCOMPARE(log.last(), kNotConnected);
+        QVERIFY(!window.SettingsText().contains(missing));
+    }
+
+    // Closing while the connect retries on a port where nobody answers:
+    // the close waits for the handler, which stops at its next turn (no
+    // request after the close), and the window then goes.
+    void closeDuringConnect()
+    {
+        TPty silent;
+        QVERIFY(!silent.SlavePath.isEmpty());
+        TWindow window({silent.SlavePath});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.show();
+        QByteArray beforeClose;
+        bool closedAtOnce = true;
+        bool blinked = false;
+        bool connecting = false;
+        QObject scope;
+        QTimer::singleShot(300, &scope, [&] {
+            blinked = form.BlinkText == QStringLiteral(" Connecter la douchette en configuration facile...")
+                      && form.TimerBlinkMessage->isActive();
+            // The connecting state: the action off and guarded, no transfer.
+            connecting = !form.ScanConnect->isEnabled() && form.ScanConnect->property("Tag").toInt() == 1
+                         && TransfersDisabled(form) && form.ScanConnect->text() == QStringLiteral("Connec&ter");
+            beforeClose = silent.Written();
+            closedAtOnce = form.close();
+        });
+
+        form.ScanConnect->trigger();
+        QVERIFY(blinked);
+        QVERIFY(connecting);
+        QVERIFY(!closedAtOnce);
+        QVERIFY(beforeClose.startsWith(HandshakeRequest()));
+        QCOMPARE(silent.Written(), QByteArray()); // not one more attempt
+        QVERIFY(form.CloseRequested);
+        QVERIFY(!form.Driver().Opened());
+        QVERIFY(!form.TimerBlinkMessage->isActive());
+        QCOMPARE(window.Log().last(), kNotConnected);
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(shown.Messages, QStringList());
+    }
+
+    // Closing in the middle of a transfer: it stops at its next wait with
+    // nothing shown and nothing taken, command 4 ends the link, the port is
+    // closed, and the window (deleted on close here) goes only once the
+    // handler has returned.
+    void closeDuringTransfer()
+    {
+        // Small blocks on a slow line: the transfer lasts about two seconds.
+        const QTemporaryDir dir;
+        const QString image = WriteSampleImage(dir);
+        QVERIFY(!image.isEmpty());
+        TSim sim;
+        QVERIFY(sim.Start({"--config", image, "--block-size", "10", "--baud", "9600"}));
+        // Owned by nobody once started: deleted on close, as a window that
+        // the program would not keep.
+        TFormFixture fixture;
+        const QString path = sim.Path();
+        TMainFormHooks hooks;
+        hooks.SearchValidePortCom = [path](TMainForm &window) { window.SearchPorts({path}); };
+        fixture.Start({QStringLiteral("log")}, hooks);
+        QPointer<TMainForm> form = fixture.Form.release();
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        TShown shown(form);
+        form->show();
+        form->ScanConnect->trigger();
+        QVERIFY(form->Driver().Opened());
+        const QString ipBefore = form->Form().EditServerIp->text();
+
+        bool closedAtOnce = true;
+        bool boxUp = false;
+        int blocksTaken = 0;
+        int blocks = 0;
+        QObject scope; // a timer left behind by a failed check fires never
+        QTimer::singleShot(300, &scope, [&] {
+            boxUp = form->ProgressBox()->isVisible();
+            blocksTaken = form->ProgressBox()->ProgressBarFile->value();
+            blocks = form->ProgressBox()->ProgressBarFile->maximum();
+            closedAtOnce = form->close();
+        });
+        form->ScanGetConfig->trigger();
+        QVERIFY(boxUp);
+        QVERIFY(blocksTaken > 0 && blocksTaken < blocks);
+        QVERIFY(!closedAtOnce);
+        QVERIFY(!form.isNull()); // the handler has returned; the window is still there
+        QVERIFY(!form->Driver().Opened());
+        QVERIFY(!form->ProgressBox()->isVisible());
+        QCOMPARE(form->Form().EditServerIp->text(), ipBefore);
+        QCOMPARE(shown.Messages, QStringList());
+        QTRY_VERIFY(form.isNull());
+        QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
+        // On the line after the request: one acknowledgement per block taken
+        // before the close, not one more, then the end of the link.
+        const QList<QByteArray> written = sim.Blocks();
+        const qsizetype request = written.indexOf(Block(1, 16, 0, 1, "TempCfg"));
+        QVERIFY(request >= 0);
+        const QList<QByteArray> frames = written.mid(request);
+        QCOMPARE(frames.size(), 1 + blocksTaken + 1);
+        for (int i = 1; i <= blocksTaken; ++i) {
+            TBlockHeader header;
+            QVERIFY(ParseBlock(frames.at(i), true, header) && header.Command == Command::Ack);
+        }
+        QCOMPARE(frames.last(), Block(1, 4, 0, 1));
+        // Nothing was reported for the transfer: no failure line, no
+        // disconnect line, and the window's own closing line last.
+        const QStringList log = fixture.LogMessages();
+        QVERIFY2(log.contains(QStringLiteral("Get Config...")), qPrintable(log.join('\n')));
+        QVERIFY(!log.contains(kGetError));
+        QVERIFY(!log.contains(QStringLiteral("Douchette déconnectée")));
+        QVERIFY2(log.last().startsWith(QStringLiteral("Fermeture appli : ")), qPrintable(log.join('\n')));
+    }
+
+    // Get Config in many blocks: the progress window follows each block and
+    // the fields take the scanner's configuration.
+    void getConfigFillsTheFields()
+    {
+        const QTemporaryDir dir;
+        const QString image = WriteSampleImage(dir);
+        QVERIFY(!image.isEmpty());
+        TSim sim;
+        QVERIFY(sim.Start({"--config", image, "--block-size", "100"}));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+
+        QList<QPair<int, int>> seen;
+        QString title;
+        QProgressBar *bar = form.ProgressBox()->ProgressBarFile;
+        connect(bar, &QProgressBar::valueChanged, this, [&](int value) {
+            title = form.ProgressBox()->LabelFile->text();
+            if (value > 0)
+                seen.append({value, bar->maximum()});
+        });
+        form.ScanGetConfig->trigger();
+        QCOMPARE(shown.Messages, QStringList());
+        QCOMPARE(title, QStringLiteral("Get Config"));
+        const int blocks = BlockCount(ReadFile(image).size(), 100);
+        QVERIFY(blocks >= 3);
+        QList<QPair<int, int>> expected;
+        for (int i = 1; i <= blocks; ++i)
+            expected.append({i, blocks});
+        QCOMPARE(seen, expected);
+        QVERIFY(!form.ProgressBox()->isVisible());
+        QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
+        QCOMPARE(form.Form().EditServerPort->text(), QStringLiteral("8443"));
+        QCOMPARE(form.Form().EditLogin->text(), QStringLiteral("orga-test"));
+        QCOMPARE(form.Form().EditSSID->text(), QStringLiteral("salle-2"));
+        QCOMPARE(window.Log().last(), QStringLiteral("Get Config..."));
+        QVERIFY(TransfersEnabled(form));
+    }
+
+    // Get Config that brings nothing usable: the message after the progress
+    // window has gone, and the fields as they were.
+    void getConfigFailures_data()
+    {
+        QTest::addColumn<QByteArray>("served");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing stored") << QByteArray() << kGetError;
+        QTest::newRow("bad digest") << QByteArray(200, 'x') << QStringLiteral("MD5 incorrect");
+    }
+    void getConfigFailures()
+    {
+        QFETCH(QByteArray, served);
+        QFETCH(QString, message);
+        const QTemporaryDir dir;
+        QStringList arguments;
+        if (!served.isEmpty()) {
+            const QString image = dir.filePath(QStringLiteral("image.bin"));
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(served) == served.size());
+            file.close();
+            arguments = QStringList{"--config", image};
+        }
+        TSim sim;
+        QVERIFY(sim.Start(arguments));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.ScanConnect->trigger();
+        QVERIFY(form.Form().ConfigToForm(SampleDocument()));
+
+        form.ScanGetConfig->trigger();
+        QCOMPARE(shown.Messages, QStringList{message});
+        QCOMPARE(shown.BoxBehind, QList<bool>{false});
+        QCOMPARE(window.Log().last(), message);
+        QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
+        QCOMPARE(form.Form().EditSSID->text(), QStringLiteral("salle-2"));
+        QVERIFY(TransfersEnabled(form));
+    }
+
+    // A config.txt that cannot be replaced does not stop the connect: the
+    // reason is logged and the link goes on.
+    void settingsFileNotWritten()
+    {
+        TSim sim;
+        QVERIFY(sim.Start());
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        const QString settings = window.Fixture.AppDir.filePath(QStringLiteral("config.txt"));
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ORVANDEL\r\nVERSION 1\r\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+        QVERIFY(form.ListInfos->count() > 0);
+        QCOMPARE(shown.Messages, QStringList());
+        QCOMPARE(ReadFile(settings), QByteArray("ORVANDEL\r\nVERSION 1\r\n"));
+        const QStringList log = window.Log();
+        const qsizetype refused = log.indexOf(QStringLiteral("config.txt non enregistré : le fichier est en lecture seule"));
+        QVERIFY2(refused >= 0, qPrintable(log.join('\n')));
+        QCOMPARE(log.at(refused + 1), QStringLiteral("Douchette connectée sur port ") + sim.Path());
+    }
+
+    // A field that fails its check stops Load Config before anything is
+    // sent: the check's message, and no transfer on the line.
+    void loadConfigWithAFaultyFieldSendsNothing()
+    {
+        TSim sim;
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("saved.bin"));
+        QVERIFY(sim.Start({"--save", saved}));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+        const TXMLConfigType faulty = SampleDocument();
+        faulty.Config_Vorlenta().SetServer_Address(QStringLiteral("10.1.2"));
+        QVERIFY(form.Form().ConfigToForm(faulty));
+
+        form.ScanLoadConfig->trigger();
+        QCOMPARE(shown.Messages, QStringList{QStringLiteral("L'IP du serveur est incorrecte")});
+        QCOMPARE(shown.BoxBehind, QList<bool>{false});
+        QVERIFY(!window.Log().contains(QStringLiteral("Load Config...")));
+        QTest::qWait(200); // anything written would reach the simulator by now
+        for (const QByteArray &block : sim.Blocks()) {
+            TBlockHeader header;
+            QVERIFY(ParseBlock(block, false, header) && header.Command != Command::LoadConfig);
+        }
+        QVERIFY(!QFile::exists(saved));
+        QVERIFY(form.Driver().Opened());
+        QVERIFY(TransfersEnabled(form));
+    }
+
+    // Blocks that the scanner does not acknowledge: 20211 in front of the
+    // progress window, which goes once the message is closed.
+    void loadConfigNotAcknowledged()
+    {
+        TSim sim;
+        QVERIFY(sim.Start({"--fault", "drop-ack"}));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+
+        form.ScanLoadConfig->trigger();
+        const QString text = QStringLiteral("Erreur lors du téléchargement de la config");
+        QCOMPARE(shown.Messages, QStringList{text});
+        QCOMPARE(shown.BoxBehind, QList<bool>{true});
+        QVERIFY(!form.ProgressBox()->isVisible());
+        const QStringList log = window.Log();
+        QCOMPARE(log.mid(log.size() - 2), (QStringList{"Load Config...", text}));
+        QVERIFY(TransfersEnabled(form));
+    }
+
+    // The information block, read right after the connect.
+    void getInfos_data()
+    {
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("kernel");
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<QStringList>("version");
+
+        // Before the block: kernel "99", device off, version 9.9.9.
+        QTest::newRow("example block") << "ta=12&kn=84A1&dv=1&sv=2.3.14d_x"
+                                       << QStringList{"Agent\t12", "Kernel\t84A1", "Device\t1", "Embarqué\t2.3.14d_x"}
+                                       << "84" << true << QStringList{"2", "3", "14"};
+        QTest::newRow("unknown key") << "xx=5&se=42" << QStringList{"xx\t5", "Serial\t42"} << "99" << false
+                                     << QStringList{"9", "9", "9"};
+        QTest::newRow("entry without =") << "ta=12&seul&kn=82" << QStringList{"Agent\t12", "seul", "Kernel\t82"}
+                                         << "82" << false << QStringList{"9", "9", "9"};
+        QTest::newRow("sv 3.1.07_12") << "sv=3.1.07_12" << QStringList{"Embarqué\t3.1.07_12"} << "99" << false
+                                      << QStringList{"3", "1", "07"};
+        QTest::newRow("one-character kn") << "kn=8&dv=0" << QStringList{"Kernel\t8", "Device\t0"} << "8" << false
+                                          << QStringList{"9", "9", "9"};
+        QTest::newRow("empty answer") << "" << QStringList() << "99" << false << QStringList{"9", "9", "9"};
+    }
+    void getInfos()
+    {
+        QFETCH(QString, info);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, kernel);
+        QFETCH(bool, device);
+        QFETCH(QStringList, version);
+        TSim sim;
+        QVERIFY(sim.Start({"--info", info}));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.Scanner().Values() = TScannerValues{{"9", "9", "9"}, QStringLiteral("99"), false};
+        form.ListInfos->addItem(QStringLiteral("old line"));
+        // Collapsed, and the list out of place: only UpdateWindows puts it back.
+        form.GroupInfosClick();
+        form.ListInfos->setGeometry(0, 0, 1, 1);
+
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+        QStringList shownLines;
+        for (int i = 0; i < form.ListInfos->count(); ++i)
+            shownLines.append(form.ListInfos->item(i)->text());
+        QCOMPARE(shownLines, lines);
+        QCOMPARE(form.Scanner().Values().KernelCode, kernel);
+        QCOMPARE(form.Scanner().Values().DeviceFlag, device);
+        QCOMPARE(form.Scanner().Values().AppVersion, version);
+        const QRect placed = form.ListInfos->geometry();
+        QVERIFY(placed != QRect(0, 0, 1, 1));
+        form.UpdateWindows(); // already run by Get Infos: changes nothing
+        QCOMPARE(form.ListInfos->geometry(), placed);
+        QVERIFY(!form.ProgressBox()->isVisible());
+        const QStringList log = window.Log();
+        if (lines.isEmpty()) {
+            QCOMPARE(shown.Messages, QStringList{kGetError});
+            QCOMPARE(shown.BoxBehind, QList<bool>{false});
+            QCOMPARE(log.last(), kGetError);
+            QCOMPARE(GroupTag(form.GroupInfos), 0);
+        } else {
+            QCOMPARE(shown.Messages, QStringList());
+            QCOMPARE(log.last(), QStringLiteral("Infos Config : ") + info);
+            QCOMPARE(GroupTag(form.GroupInfos), 1);
+        }
+    }
+
+    // After an acknowledged load the scanner's copy is read back.
+    void readBack_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logged");
+
+        const QString differs = QStringLiteral("Configuration relue différente de celle envoyée : Port");
+        QTest::newRow("agreeing") << QStringList() << true << QString() << "Configuration vérifiée";
+        QTest::newRow("differing") << QStringList{"--fault", "alter-config"} << true << differs << differs;
+        QTest::newRow("missing") << QStringList{"--fault", "forget-config"} << true << QString()
+                                 << "Configuration chargée, relecture impossible";
+        QTest::newRow("check turned off") << QStringList{"--fault", "alter-config"} << false << QString()
+                                          << "Load Config...";
+    }
+    void readBack()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(bool, verify);
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+        TSim sim;
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("saved.bin"));
+        QVERIFY(sim.Start(simArguments + QStringList{"--save", saved}));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+        QVERIFY(form.Form().ConfigToForm(SampleDocument()));
+        QVERIFY(form.VerifyAfterLoad1->isChecked());
+        form.VerifyAfterLoad1->setChecked(verify);
+
+        form.ScanLoadConfig->trigger();
+        QTRY_VERIFY(QFile::exists(saved)); // the load itself went through
+        QCOMPARE(shown.Messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(shown.BoxBehind, message.isEmpty() ? QList<bool>() : QList<bool>{true});
+        QVERIFY(!form.ProgressBox()->isVisible());
+        const QStringList log = window.Log();
+        QCOMPARE(log.last(), logged);
+        QCOMPARE(log.count(logged), 1);
+        QVERIFY(TransfersEnabled(form));
+    }
+
+    // While a transfer runs the line's controls are off, and a click, a
+    // trigger or a direct call delivered inside the transfer's waits starts
+    // nothing; "Actualiser COM" afterwards ends the link before searching.
+    void oneExchangeAtATime()
+    {
+        const QTemporaryDir dir;
+        const QString image = WriteSampleImage(dir);
+        QVERIFY(!image.isEmpty());
+        // Small blocks on a slow line: the transfer lasts long enough to be
+        // interrupted several times.
+        TSim sim;
+        QVERIFY(sim.Start({"--config", image, "--block-size", "10", "--baud", "38400"}));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.ScanConnect->trigger();
+        QVERIFY(form.Driver().Opened());
+        const QList<bool> allOn(8, true);
+        QCOMPARE(LineControlsEnabled(form), allOn);
+
+        QList<bool> during;
+        bool stillRunning = false;
+        QObject scope;
+        QTimer::singleShot(100, &scope, [&] {
+            during = LineControlsEnabled(form);
+            stillRunning = form.Scanner().Busy();
+            QTest::mouseClick(form.ToolBtnGetInfos, Qt::LeftButton);
+            QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
+            form.ScanConnect->trigger();
+            form.Scanner().ScanConnectExecute();
+            form.Scanner().ScanGetInfosExecute();
+            form.Scanner().ScanLoadConfigExecute();
+            form.btnSearchCOMClick();
+        });
+        form.ScanGetConfig->trigger();
+        QVERIFY(stillRunning);
+        QCOMPARE(during, QList<bool>(8, false));
+        QCOMPARE(shown.Messages, QStringList());
+        QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
+        QVERIFY(form.Driver().Opened());
+        QCOMPARE(LineControlsEnabled(form), allOn);
+        QStringList log = window.Log();
+        QCOMPARE(log.count(QStringLiteral("Get Infos Config...")), 1); // the connect's own
+        QCOMPARE(log.count(QStringLiteral("Get Config...")), 1);
+        QVERIFY(!log.contains(QStringLiteral("Load Config...")));
+        QVERIFY(!log.contains(QStringLiteral("Douchette déconnectée")));
+        QVERIFY(!sim.Trace().endsWith(kEndOfLink));
+
+        // "Actualiser COM" while connected: command 4 and the port closed
+        // first, so the list never stands beside a "connected" window on a
+        // closed port.
+        QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
+        QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
+        QVERIFY(!form.Driver().Opened());
+        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
+        QVERIFY(TransfersDisabled(form));
+        QCOMPARE(form.ComboComPort->currentText(), sim.Path());
+        log = window.Log();
+        QVERIFY(log.contains(QStringLiteral("Douchette déconnectée")));
+    }
+};
+
+QTEST_MAIN(TestScannerActions)
+#include "tst_scanner_actions.moc"

@@ -21,9 +21,7 @@
 #include <QTimer>
 
 namespace {
-// The connect action's guard while a connect runs, as the form designer's
-// Tag; and the image numbers of the actions' pictures.
-const char *const kTag = "Tag";
+// The image numbers of the actions' pictures.
 const char *const kImageIndex = "ImageIndex";
 constexpr int kImageConnect = 13;
 constexpr int kImageDisconnect = 5;
@@ -99,7 +97,7 @@ TScannerActions::TScannerActions(TMainForm &form)
     // asked to close.
     form.Driver().SetCancel([&form] { return form.CloseRequested; });
 
-    form.ScanConnect->setProperty(kTag, 0);
+    SetTag(form.ScanConnect, 0);
     form.ScanConnect->setProperty(kImageIndex, kImageConnect);
     form.ScanGetConfig->setProperty(kImageIndex, kImageGetConfig);
     form.ScanLoadConfig->setProperty(kImageIndex, kImageLoadConfig);
@@ -146,9 +144,9 @@ void TScannerActions::ScanConnectExecute()
         return;
     }
     QAction *action = m_form.ScanConnect;
-    if (action->property(kTag).toInt() != 0)
+    if (Tag(action) != 0)
         return;
-    action->setProperty(kTag, 1);
+    SetTag(action, 1);
     ApplyState();
 
     // On failure the session has closed the port and logged it; the
@@ -158,7 +156,7 @@ void TScannerActions::ScanConnectExecute()
     else
         m_linked = false;
 
-    action->setProperty(kTag, 0);
+    SetTag(action, 0);
 }
 
 void TScannerActions::OnConnected()
@@ -273,7 +271,7 @@ void TScannerActions::ApplyState()
                                     : QStringLiteral("Connecter|Connecter la douchette"));
 
     const bool idle = !m_busy;
-    connectAction->setEnabled(idle && connectAction->property(kTag).toInt() == 0);
+    connectAction->setEnabled(idle && Tag(connectAction) == 0);
     for (QAction *transfer : {m_form.ScanGetConfig, m_form.ScanLoadConfig, m_form.ScanGetInfos})
         transfer->setEnabled(idle && m_linked);
     for (QWidget *control : std::initializer_list<QWidget *>{m_form.btnSearchCOM, m_form.ComboComPort,

@@ -86,12 +86,22 @@ QGroupBox *MakeGroup(QWidget *parent, const char *name, const QString &caption, 
     return group;
 }
 
+int Tag(const QObject *object)
+{
+    return object->property(kTag).toInt();
+}
+
+void SetTag(QObject *object, int tag)
+{
+    object->setProperty(kTag, tag);
+}
+
 int GroupTag(const QGroupBox *group)
 {
-    return group->property(kTag).toInt();
+    return Tag(group);
 }
 
 void SetGroupTag(QGroupBox *group, int tag)
 {
-    group->setProperty(kTag, tag);
+    SetTag(group, tag);
 }

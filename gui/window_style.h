@@ -23,6 +23,10 @@ void SetHelp(QAction *action, const QString &hint);
 
 // A collapsible group box in the groups' font, at its design place, expanded.
 QGroupBox *MakeGroup(QWidget *parent, const char *name, const QString &caption, const QRect &place);
+// The general-purpose tag of a control or an action (0 when never set):
+// a group's expanded flag, ScanConnect's "connect running" guard.
+int Tag(const QObject *object);
+void SetTag(QObject *object, int tag);
 // The expanded flag kept in the group's tag: nonzero counts as expanded.
 int GroupTag(const QGroupBox *group);
 void SetGroupTag(QGroupBox *group, int tag);

@@ -229,7 +229,7 @@ private slots:
         const QString image = dir.filePath(QStringLiteral("image.bin"));
         TSimProcess sim;
         QVERIFY(sim.Start(simArguments + QStringList{"--save", image}));
-        const TRun run = RunCli(QStringList{"load-config", "--port", sim.Path} + cliArguments + QStringList{in});
+        const TCliRun run = RunCli(QStringList{"load-config", "--port", sim.Path} + cliArguments + QStringList{in});
         QVERIFY2(run.Exit == exitCode, qPrintable(run.Err));
         QCOMPARE(run.Out, out);
         // After the connect prompt, only the difference when there is one.

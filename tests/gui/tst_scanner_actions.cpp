@@ -264,12 +264,21 @@ private slots:
         QVERIFY(form.Driver().Opened());
         QCOMPARE(form.Driver().LineSettings().BaudRate, 115200u);
         // The wake byte (once per speed tried until one echoed), then the
-        // speed switch: 0x07, '6', 'Q'.
+        // speed switch 0x07, '6', 'Q' and the handshake. On a loaded machine
+        // the connect's purge can drop the speed switch before the simulator
+        // reads it (a pseudo-terminal discards what its far end has not read,
+        // where a serial line has long sent it); the driver tests check those
+        // bytes exactly, so here either order of events is accepted, nothing
+        // else.
         QByteArray trace = sim.Trace();
         QVERIFY(trace.startsWith('\x0F'));
         while (trace.startsWith('\x0F'))
             trace.remove(0, 1);
-        QVERIFY2(trace.startsWith(QByteArray("\x07" "6Q")), trace.left(16).toHex(' ').constData());
+        if (trace.startsWith('\x07')) {
+            QCOMPARE(trace.left(3), QByteArray("\x07" "6Q"));
+            trace.remove(0, 3);
+        }
+        QVERIFY2(trace.startsWith(HandshakeRequest()), trace.left(16).toHex(' ').constData());
         QCOMPARE(form.ListInfos->item(0)->text(), QStringLiteral("Agent\t12"));
     }
 

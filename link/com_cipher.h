@@ -70,11 +70,15 @@ public:
     bool Open();
     bool Close();
     bool Purge();
+    // A write that finds the device gone closes the port (see ReadBytes).
     bool WriteBytes(const QByteArray &bytes);
     // Receives count bytes; the time-out counts silence between bytes.
     // False (buffer empty) on time-out, once the deadline, if any, has
     // passed, or once Cancelled(); true with fewer bytes after a read error,
-    // so callers check the count.
+    // so callers check the count. A device that went away (the port reports
+    // a hang-up) ends reception at once as a read error does; the port is
+    // then closed, "Port <name> perdu (<errno> : <text>)" logged, and
+    // Opened() is false.
     bool ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs, const TDeadline *deadline = nullptr);
     static bool BufferEquals(const QByteArray &buffer, const QByteArray &expected, int count);
 
@@ -98,6 +102,8 @@ public:
 private:
     void ProcessMessages();
     void ReleaseHandle();
+    // The port reports its device gone: released and logged; true then.
+    bool DeviceLost();
     QString ErrorFlags();
     bool ApplyLineSettings();
     void WriteOneByte(char byte);

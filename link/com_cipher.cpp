@@ -226,6 +226,21 @@ bool TComCipher80XX::ReadBytes(QByteArray &buffer, int count, std::uint32_t time
     return inTime;
 }
 
+void TComCipher80XX::DropPendingInput()
+{
+    // Bounded, so that a peer that never stops sending cannot hold it.
+    constexpr int kMostDropped = 65536;
+    std::uint32_t flags = 0;
+    std::uint32_t waiting = 0;
+    for (int dropped = 0; dropped < kMostDropped && m_port && m_port->ClearError(flags, waiting) && waiting > 0;
+         ++dropped) {
+        char byte = 0;
+        bool got = false;
+        if (!m_port->ReadByte(byte, got) || !got)
+            break;
+    }
+}
+
 bool TComCipher80XX::BufferEquals(const QByteArray &buffer, const QByteArray &expected, int count)
 {
     if (count < 0 || buffer.size() != count || expected.size() < count)

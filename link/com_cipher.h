@@ -80,6 +80,9 @@ public:
     // then closed, "Port <name> perdu (<errno> : <text>)" logged, and
     // Opened() is false.
     bool ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs, const TDeadline *deadline = nullptr);
+    // Reads and drops what already waits in the input queue; output still
+    // on its way (an acknowledgement) is left to reach the scanner.
+    void DropPendingInput();
     static bool BufferEquals(const QByteArray &buffer, const QByteArray &expected, int count);
 
     // The connect handshake: sets LastError (20204, 20205) and ProtocolVersion.

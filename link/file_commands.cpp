@@ -12,7 +12,7 @@ namespace {
 // request, as the handshake drops them.
 void DropStaleInput(TComCipher80XX &driver)
 {
-    driver.Purge();
+    driver.DropPendingInput();
 }
 } // namespace
 

@@ -93,8 +93,9 @@ private slots:
 
         // In memory where the system offers it: a kill is a kill there too,
         // and the rounds do not wait for the disk.
-        QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/orvandel-crash-XXXXXX")
-                                                                    : QDir::tempPath() + QStringLiteral("/orvandel-crash-XXXXXX"));
+        QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                              ? QStringLiteral("/dev/shm/orvandel-crash-XXXXXX")
+                              : QDir::tempPath() + QStringLiteral("/orvandel-crash-XXXXXX"));
         QVERIFY(dir.isValid());
         const QString name = settingsFile ? QStringLiteral("config.txt") : QStringLiteral("douchette.xml");
         const QString path = dir.filePath(name);

@@ -588,11 +588,11 @@ private slots:
     void lineFaults_data()
     {
         QTest::addColumn<QStringList>("simArguments");
-        QTest::addColumn<int>("action");    // 0 connect (and its Get Infos), 1 Get Infos, 2 Get Config, 3 Load Config
-        QTest::addColumn<int>("killAt");    // SIGKILL when the progress bar reaches this (0: never)
+        QTest::addColumn<int>("action"); // 0 connect (and its Get Infos), 1 Get Infos, 2 Get Config, 3 Load Config
+        QTest::addColumn<int>("killAt"); // SIGKILL when the progress bar reaches this (0: never)
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("gone");
-        QTest::addColumn<int>("next");      // 0 the same action, 1 Get Infos, 2 a new link, 3 disconnect
+        QTest::addColumn<int>("next"); // 0 the same action, 1 Get Infos, 2 a new link, 3 disconnect
 
         const QString loadError = QStringLiteral("Erreur lors du téléchargement de la config");
         const QStringList slow{"--baud", "9600", "--block-size", "10"};
@@ -600,19 +600,19 @@ private slots:
         // the handshake's 8: these cut the link inside the image's first block.
         const QStringList inImage{"--config", "IMAGE", "--fault"};
 
-        QTest::newRow("noise before the image") << inImage + QStringList{"noise=2"} << 2 << 0 << kGetError << false
-                                                << 0;
-        QTest::newRow("noise on an acknowledgement") << QStringList{"--fault", "noise=3"} << 3 << 0 << loadError
-                                                     << false << 1;
-        QTest::newRow("wrong sequence") << QStringList{"--config", "IMAGE", "--block-size", "200", "--fault",
-                                                       "wrong-sequence"}
+        QTest::newRow("noise before the image")
+            << inImage + QStringList{"noise=2"} << 2 << 0 << kGetError << false << 0;
+        QTest::newRow("noise on an acknowledgement")
+            << QStringList{"--fault", "noise=3"} << 3 << 0 << loadError << false << 1;
+        QTest::newRow("wrong sequence") << QStringList{"--config", "IMAGE",   "--block-size",
+                                                       "200",      "--fault", "wrong-sequence"}
                                         << 2 << 0 << kGetError << false << 1;
-        QTest::newRow("silence inside the image") << inImage + QStringList{"silence-after=179"} << 2 << 0 << kGetError
-                                                  << false << 2;
+        QTest::newRow("silence inside the image")
+            << inImage + QStringList{"silence-after=179"} << 2 << 0 << kGetError << false << 2;
         QTest::newRow("handshake only") << QStringList{"--fault", "handshake-only"} << 0 << 0 << kGetError << false
                                         << 3;
-        QTest::newRow("pseudo-terminal closed inside the image") << inImage + QStringList{"vanish-after=179"} << 2
-                                                                 << 0 << kGetError << true << 2;
+        QTest::newRow("pseudo-terminal closed inside the image")
+            << inImage + QStringList{"vanish-after=179"} << 2 << 0 << kGetError << true << 2;
         QTest::newRow("killed during Get Infos") << slow << 1 << 2 << kGetError << true << 2;
         QTest::newRow("killed during Load Config") << slow << 3 << 3 << loadError << true << 2;
     }
@@ -661,7 +661,8 @@ private slots:
         QCOMPARE(log.last(), message);
         QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("0.0.0.0")); // nothing half-taken
         QVERIFY(form.ScanConnect->isEnabled());
-        const QString lost = QStringLiteral("Port ") + sim.Path() + QStringLiteral(" perdu (5 : Erreur d'entrée/sortie)");
+        const QString lost =
+            QStringLiteral("Port ") + sim.Path() + QStringLiteral(" perdu (5 : Erreur d'entrée/sortie)");
         if (gone) {
             QVERIFY(!form.Driver().Opened());
             QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));

@@ -156,7 +156,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("simArguments");
         QTest::addColumn<QString>("command");
-        QTest::addColumn<int>("waits");      // 0 the scanner's own, 1 short, 2 endless
+        QTest::addColumn<int>("waits");       // 0 the scanner's own, 1 short, 2 endless
         QTest::addColumn<int>("killOnFrame"); // SIGKILL once the tool asked for this command (0: never)
         QTest::addColumn<QString>("err");
         QTest::addColumn<bool>("gone");
@@ -174,38 +174,37 @@ private slots:
             longInfo += QStringLiteral("&k%1=value%1").arg(i);
         const QStringList many{"--info", longInfo, "--block-size", "64"};
 
-        QTest::newRow("infos: noise before the answer") << QStringList{"--fault", "noise=1"} << "infos" << 1 << 0
-                                                        << getFailed << false;
-        QTest::newRow("infos: noise among the blocks") << many + QStringList{"--fault", "noise=3"} << "infos" << 1
-                                                       << 0 << getFailed << false;
+        QTest::newRow("infos: noise before the answer")
+            << QStringList{"--fault", "noise=1"} << "infos" << 1 << 0 << getFailed << false;
+        QTest::newRow("infos: noise among the blocks")
+            << many + QStringList{"--fault", "noise=3"} << "infos" << 1 << 0 << getFailed << false;
         QTest::newRow("get: noise") << QStringList{"--config", "IMAGE", "--fault", "noise=2"} << "get-config" << 1 << 0
                                     << getFailed << false;
-        QTest::newRow("load: noise on an acknowledgement") << QStringList{"--fault", "noise=3"} << "load-config" << 1
-                                                           << 0 << loadFailed << false;
+        QTest::newRow("load: noise on an acknowledgement")
+            << QStringList{"--fault", "noise=3"} << "load-config" << 1 << 0 << loadFailed << false;
         QTest::newRow("get: silence inside the image")
             << small + QStringList{"--config", "IMAGE", "--fault", "silence-after=58"} << "get-config" << 1 << 0
             << getFailed << false;
         QTest::newRow("load: no acknowledgement after the block size")
-            << smallLoad + QStringList{"--fault", "silence-after=61"} << "load-config" << 1 << 0 << loadFailed
-            << false;
-        QTest::newRow("infos: handshake only") << QStringList{"--fault", "handshake-only"} << "infos" << 1 << 0
-                                               << getFailed << false;
+            << smallLoad + QStringList{"--fault", "silence-after=61"} << "load-config" << 1 << 0 << loadFailed << false;
+        QTest::newRow("infos: handshake only")
+            << QStringList{"--fault", "handshake-only"} << "infos" << 1 << 0 << getFailed << false;
         // The information block read after connecting fails first: nothing
         // of the configuration is sent.
-        QTest::newRow("load: handshake only") << QStringList{"--fault", "handshake-only"} << "load-config" << 1 << 0
-                                              << getFailed << false;
-        QTest::newRow("infos: device gone inside a frame") << small + QStringList{"--fault", "vanish-after=18"}
-                                                           << "infos" << 2 << 0 << getFailed << true;
+        QTest::newRow("load: handshake only")
+            << QStringList{"--fault", "handshake-only"} << "load-config" << 1 << 0 << getFailed << false;
+        QTest::newRow("infos: device gone inside a frame")
+            << small + QStringList{"--fault", "vanish-after=18"} << "infos" << 2 << 0 << getFailed << true;
         QTest::newRow("get: device gone inside the image")
             << small + QStringList{"--config", "IMAGE", "--fault", "vanish-after=58"} << "get-config" << 2 << 0
             << getFailed << true;
         QTest::newRow("load: device gone after the block size")
             << smallLoad + QStringList{"--fault", "vanish-after=61"} << "load-config" << 2 << 0 << loadFailed << true;
         QTest::newRow("infos: simulator killed") << slow << "infos" << 2 << Command::GetInfos << getFailed << true;
-        QTest::newRow("get: simulator killed") << slow + QStringList{"--config", "IMAGE"} << "get-config" << 2
-                                               << Command::GetConfig << getFailed << true;
-        QTest::newRow("load: simulator killed") << slow << "load-config" << 2 << Command::LoadConfig << loadFailed
-                                                << true;
+        QTest::newRow("get: simulator killed")
+            << slow + QStringList{"--config", "IMAGE"} << "get-config" << 2 << Command::GetConfig << getFailed << true;
+        QTest::newRow("load: simulator killed")
+            << slow << "load-config" << 2 << Command::LoadConfig << loadFailed << true;
     }
     void lineFaults()
     {

@@ -47,6 +47,9 @@ QByteArray CsvRow(const QStringList &fields)
     return row + "\r\n";
 }
 
+// Command 4 is 15 bytes: 16 ms at 9600 bit/s, with room for a busy peer.
+constexpr int kLinkSettleMs = 100;
+
 void SleepMs(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -247,6 +250,9 @@ void TStageRun::RunPort(int index)
             if (m_hooks.Done)
                 m_hooks.Done(record);
         });
+        // The next handshake starts by purging the line, which would drop a
+        // command 4 the scanner has not taken in yet: let it arrive first.
+        PauseUnlessEnding(StageRun::kLinkSettleMs);
     }
     if (driver.Opened())
         driver.Close();

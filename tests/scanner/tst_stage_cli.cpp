@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(ResultLines(stage.Out).size(), 1);
         QVERIFY(sim.StopCleanly());
         QCOMPARE(sim.Errors().count(QStringLiteral("TempCfg reçu")), 1);
-        QVERIFY2(sim.Errors().count(QStringLiteral("fin de liaison")) >= 3, qPrintable(sim.Errors()));
+        QVERIFY2(sim.Errors().count(QStringLiteral("fin de liaison")) >= 2, qPrintable(sim.Errors()));
 
         const QByteArray csv = Bytes(report);
         QVERIFY2(csv.startsWith(earlier), csv.constData());

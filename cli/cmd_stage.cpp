@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -254,8 +255,15 @@ int RunStage(const QStringList &arguments)
         for (const QString &line : failure.LogLines())
             WriteLog(line);
     };
-    hooks.Finished = [&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); };
     run.Start(std::move(hooks));
+    // The ports' end is looked at from here: nothing of Qt's is called
+    // across threads.
+    QTimer ended;
+    QObject::connect(&ended, &QTimer::timeout, &loop, [&] {
+        if (run.Finished())
+            loop.quit();
+    });
+    ended.start(20);
     loop.exec();
     run.Wait();
 

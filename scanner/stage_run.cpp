@@ -107,22 +107,11 @@ TStageRun::~TStageRun()
 void TStageRun::Start(THooks hooks)
 {
     m_hooks = std::move(hooks);
-    if (m_options.Ports.isEmpty()) {
-        Report([&] {
-            if (m_hooks.Finished)
-                m_hooks.Finished();
-        });
-        return;
-    }
     m_running = int(m_options.Ports.size());
     for (int i = 0; i < int(m_options.Ports.size()); ++i)
         m_threads.emplace_back([this, i] {
             RunPort(i);
-            if (--m_running == 0)
-                Report([&] {
-                    if (m_hooks.Finished)
-                        m_hooks.Finished();
-                });
+            --m_running;
         });
 }
 

@@ -100,14 +100,15 @@ public:
         // The port cannot be used (it would not open, or the cradle did not
         // answer); the port stops, the others go on.
         std::function<void(const QString &port, const TResult &failure)> PortFailed;
-        // Every port has ended.
-        std::function<void()> Finished;
     };
 
     void Start(THooks hooks);
     // Any thread, also from a signal's delivery.
     void RequestStop() { m_stop = true; }
     bool StopRequested() const { return m_stop; }
+    // Every port has ended (after Start). An atomic the caller may poll
+    // from its event loop: no call crosses from a port thread into Qt's.
+    bool Finished() const { return m_running == 0; }
     // Blocks until every port has ended.
     void Wait();
 

@@ -198,8 +198,8 @@ int RunDiff(const QStringList &arguments)
     try {
         const bool oneImage = a.Image != b.Image;
         for (TSide *side : {&a, &b}) {
-            const bool ok = side->Image ? Decode(*side, scanner, error)
-                                        : !oneImage || AsScannerHoldsIt(*side, scanner, error);
+            const bool ok =
+                side->Image ? Decode(*side, scanner, error) : !oneImage || AsScannerHoldsIt(*side, scanner, error);
             if (!ok) {
                 ShowMessage(error);
                 return CliExit::BadUsage;

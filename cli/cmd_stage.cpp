@@ -234,8 +234,9 @@ int RunStage(const QStringList &arguments)
     PrintErr(QStringLiteral(" Connecter la douchette en configuration facile..."));
     TStageRun::THooks hooks;
     hooks.Starts = [](const QString &port, const QString &serial, const QString &version) {
-        PrintErr(port + QStringLiteral(" : douchette ") + Printable(serial, QStringLiteral("(inconnue)")) + QStringLiteral(" (")
-                 + Printable(version, QStringLiteral("version inconnue")) + QStringLiteral(") en préparation..."));
+        PrintErr(port + QStringLiteral(" : douchette ") + Printable(serial, QStringLiteral("(inconnue)"))
+                 + QStringLiteral(" (") + Printable(version, QStringLiteral("version inconnue"))
+                 + QStringLiteral(") en préparation..."));
     };
     hooks.Done = [&](const TStageRecord &record) {
         ++(record.Ok ? prepared : failed);
@@ -267,7 +268,10 @@ int RunStage(const QStringList &arguments)
     loop.exec();
     run.Wait();
 
-    PrintErr(QStringLiteral("%1 douchette(s) : %2 réussie(s), %3 en échec").arg(prepared + failed).arg(prepared).arg(failed));
+    PrintErr(QStringLiteral("%1 douchette(s) : %2 réussie(s), %3 en échec")
+                 .arg(prepared + failed)
+                 .arg(prepared)
+                 .arg(failed));
     return failed == 0 && !portFailed && !reportFailed ? CliExit::Ok : CliExit::Failed;
 }
 

@@ -19,13 +19,34 @@ struct TField
     TShown Shown;
 };
 
-TXMLConfig_VorlentaType Vorlenta(const TXMLConfigType &r) { return r.Config_Vorlenta(); }
-TXMLNetwork_SettingType Network(const TXMLConfigType &r) { return r.Config_Wifi().Network_Setting(); }
-TXMLWLAN_SettingType Wlan(const TXMLConfigType &r) { return r.Config_Wifi().WLAN_Setting(); }
-TXMLSecurityType Security(const TXMLConfigType &r) { return r.Config_Wifi().Security(); }
-TXMLWEP_MenuType Wep(const TXMLConfigType &r) { return r.Config_Wifi().Security().WEP_Menu(); }
-TXMLWPA_MenuType Wpa(const TXMLConfigType &r) { return r.Config_Wifi().Security().WPA_Menu(); }
-TXMLEAP_MenuType Eap(const TXMLConfigType &r) { return r.Config_Wifi().Security().EAP_Menu(); }
+TXMLConfig_VorlentaType Vorlenta(const TXMLConfigType &r)
+{
+    return r.Config_Vorlenta();
+}
+TXMLNetwork_SettingType Network(const TXMLConfigType &r)
+{
+    return r.Config_Wifi().Network_Setting();
+}
+TXMLWLAN_SettingType Wlan(const TXMLConfigType &r)
+{
+    return r.Config_Wifi().WLAN_Setting();
+}
+TXMLSecurityType Security(const TXMLConfigType &r)
+{
+    return r.Config_Wifi().Security();
+}
+TXMLWEP_MenuType Wep(const TXMLConfigType &r)
+{
+    return r.Config_Wifi().Security().WEP_Menu();
+}
+TXMLWPA_MenuType Wpa(const TXMLConfigType &r)
+{
+    return r.Config_Wifi().Security().WPA_Menu();
+}
+TXMLEAP_MenuType Eap(const TXMLConfigType &r)
+{
+    return r.Config_Wifi().Security().EAP_Menu();
+}
 
 template <auto Node, auto Member> QString Number(const TXMLConfigType &root)
 {
@@ -149,8 +170,8 @@ QList<TFieldDifference> ConfigDifferences(const TXMLConfigType &a, const TXMLCon
         const QString inB = field.Read(b);
         if (inA == inB)
             continue;
-        const QString caption = FieldCaption(QLatin1String(field.Element),
-                                             field.KeyElement ? QLatin1String(field.KeyElement) : QString());
+        const QString caption =
+            FieldCaption(QLatin1String(field.Element), field.KeyElement ? QLatin1String(field.KeyElement) : QString());
         differences.append({caption, Shown(inA, field.Shown), Shown(inB, field.Shown), field.Shown == TShown::Secret});
     }
     return differences;

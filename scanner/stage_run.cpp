@@ -74,13 +74,15 @@ bool IsNextScanner(const TLastScanner &last, const std::optional<QString> &seria
 
 QByteArray StageReportHeader()
 {
-    return StageRun::CsvRow({QStringLiteral("Port"), QStringLiteral("Numéro de série"), QStringLiteral("Version application"),
-                   QStringLiteral("Résultat"), QStringLiteral("Secondes")});
+    return StageRun::CsvRow({QStringLiteral("Port"), QStringLiteral("Numéro de série"),
+                             QStringLiteral("Version application"), QStringLiteral("Résultat"),
+                             QStringLiteral("Secondes")});
 }
 
 QByteArray StageReportRow(const TStageRecord &record)
 {
-    return StageRun::CsvRow({record.Port, record.Serial, record.AppVersion, record.Result, FormatSeconds(record.Seconds)});
+    return StageRun::CsvRow(
+        {record.Port, record.Serial, record.AppVersion, record.Result, FormatSeconds(record.Seconds)});
 }
 
 QString FormatSeconds(double seconds)

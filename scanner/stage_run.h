@@ -55,7 +55,7 @@ struct TStageRecord
     QString Serial;     // "se", empty when the scanner did not say
     QString AppVersion; // "sv" as the scanner gave it
     bool Ok = false;
-    QString Result; // French: what the read-back found, or the failure
+    QString Result;     // French: what the read-back found, or the failure
     double Seconds = 0; // handshake answered to link ended
 };
 

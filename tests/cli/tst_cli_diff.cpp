@@ -56,10 +56,7 @@ private:
     QTemporaryDir m_dir;
     QString Path(const QString &name) const { return m_dir.filePath(name); }
 
-    void Xml(const QString &name, const TXMLConfigType &root)
-    {
-        QVERIFY(SaveConfigDocument(root, Path(name)));
-    }
+    void Xml(const QString &name, const TXMLConfigType &root) { QVERIFY(SaveConfigDocument(root, Path(name))); }
     void Image(const QString &name, const TXMLConfigType &root, const QString &version, bool wifi = true)
     {
         const TImageWriteResult image = WriteConfigImage(root, Scanner(version, wifi));
@@ -108,10 +105,10 @@ private slots:
         QVERIFY(base.open(QIODevice::ReadOnly));
         QByteArray xml = base.readAll();
         QVERIFY(xml.contains("<TimeOut_Config>30</TimeOut_Config>"));
-        QVERIFY(WriteBytes(Path("empty-timeout.xml"), QByteArray(xml).replace("<TimeOut_Config>30</TimeOut_Config>",
-                                                                               "<TimeOut_Config/>")));
+        QVERIFY(WriteBytes(Path("empty-timeout.xml"),
+                           QByteArray(xml).replace("<TimeOut_Config>30</TimeOut_Config>", "<TimeOut_Config/>")));
         QVERIFY(WriteBytes(Path("not-a-number.xml"), QByteArray(xml).replace("<Server_Port>8443</Server_Port>",
-                                                                              "<Server_Port>80x</Server_Port>")));
+                                                                             "<Server_Port>80x</Server_Port>")));
         QVERIFY(WriteBytes(Path("other-root.xml"), "<?xml version=\"1.0\"?>\n<Autre/>\n"));
         QVERIFY(WriteBytes(Path("empty.bin"), QByteArray()));
         QVERIFY(WriteBytes(Path("garbage.bin"), QByteArray(200, 'x')));
@@ -132,22 +129,26 @@ private slots:
             << QStringList{"@base.xml", "@many.xml"} << 1
             << "Login : « orga » → « autre »\nBeep : 3 → 2\nSSID : « salle » → « hall »\nPassphrase : (différents)\n"
             << QString();
-        QTest::newRow("password and its digest agree") << QStringList{"@base.xml", "@digest.xml"} << 0 << QString()
-                                                       << QString();
-        QTest::newRow("passwords apart, not shown") << QStringList{"@base.xml", "@password.xml"} << 1
-                                                    << "Mot de passe : (différents)\n" << QString();
-        QTest::newRow("empty integer is its read default") << QStringList{"@empty-timeout.xml", "@base.xml"} << 0
-                                                           << QString() << QString();
-        QTest::newRow("key as characters or as hexadecimal") << QStringList{"@key-ascii.xml", "@key-hexa.xml"} << 0
-                                                             << QString() << QString();
-        QTest::newRow("keys apart, not shown") << QStringList{"@key-ascii.xml", "@key-other.xml"} << 1
-                                               << "Key 1 : (différents)\n" << QString();
-        QTest::newRow("configuration and its image") << QStringList{"@base.xml", "@base.bin"} + kScanner63 << 0
-                                                     << QString() << QString();
-        QTest::newRow("image and another configuration") << QStringList{"@base.bin", "@port.xml"} + kScanner63 << 1
-                                                         << "Port : 8443 → 8444\n" << QString();
+        QTest::newRow("password and its digest agree")
+            << QStringList{"@base.xml", "@digest.xml"} << 0 << QString() << QString();
+        QTest::newRow("passwords apart, not shown")
+            << QStringList{"@base.xml", "@password.xml"} << 1 << "Mot de passe : (différents)\n"
+            << QString();
+        QTest::newRow("empty integer is its read default")
+            << QStringList{"@empty-timeout.xml", "@base.xml"} << 0 << QString() << QString();
+        QTest::newRow("key as characters or as hexadecimal")
+            << QStringList{"@key-ascii.xml", "@key-hexa.xml"} << 0 << QString() << QString();
+        QTest::newRow("keys apart, not shown")
+            << QStringList{"@key-ascii.xml", "@key-other.xml"} << 1 << "Key 1 : (différents)\n"
+            << QString();
+        QTest::newRow("configuration and its image")
+            << QStringList{"@base.xml", "@base.bin"} + kScanner63 << 0 << QString() << QString();
+        QTest::newRow("image and another configuration")
+            << QStringList{"@base.bin", "@port.xml"} + kScanner63 << 1 << "Port : 8443 → 8444\n"
+            << QString();
         QTest::newRow("two images") << QStringList{"@port.bin", "@base.bin", "--app-version", "6.3.0d_x"} << 1
-                                    << "Port : 8444 → 8443\n" << QString();
+                                    << "Port : 8444 → 8443\n"
+                                    << QString();
         // A 5.2 image carries no Wi-Fi password records nor the 6.x options:
         // the configuration is compared as that scanner holds it.
         QTest::newRow("image of an older application")
@@ -159,22 +160,23 @@ private slots:
             << QStringList{"@base.xml", "@no-wifi.bin", "--app-version", "6.3.0d_x", "--kernel", "84A1"} << 0
             << QString() << QString();
         QTest::newRow("two images, one without Wi-Fi records")
-            << QStringList{"@base.bin", "@no-wifi.bin", "--app-version", "6.3.0d_x"} << 1
-            << "SSID : « salle » → «  »\n" << QString();
-        QTest::newRow("told apart by content") << QStringList{"@xml-named.bin", "@image-named.xml"} + kScanner63 << 1
-                                               << "Port : 8443 → 8444\n" << QString();
+            << QStringList{"@base.bin", "@no-wifi.bin", "--app-version", "6.3.0d_x"} << 1 << "SSID : « salle » → «  »\n"
+            << QString();
+        QTest::newRow("told apart by content")
+            << QStringList{"@xml-named.bin", "@image-named.xml"} + kScanner63 << 1 << "Port : 8443 → 8444\n"
+            << QString();
 
-        QTest::newRow("image without its version") << QStringList{"@base.xml", "@base.bin"} << 2 << QString()
-                                                   << "--app-version manquant";
+        QTest::newRow("image without its version")
+            << QStringList{"@base.xml", "@base.bin"} << 2 << QString() << "--app-version manquant";
         QTest::newRow("missing file") << QStringList{"@base.xml", "@absent.xml"} << 2 << QString()
                                       << "Impossible de lire le fichier";
         QTest::newRow("empty file") << QStringList{"@base.xml", "@empty.bin"} << 2 << QString() << "est vide";
-        QTest::newRow("neither configuration nor image") << QStringList{"@garbage.bin", "@base.xml"} + kScanner63 << 2
-                                                         << QString() << "MD5 incorrect";
+        QTest::newRow("neither configuration nor image")
+            << QStringList{"@garbage.bin", "@base.xml"} + kScanner63 << 2 << QString() << "MD5 incorrect";
         QTest::newRow("integer that is no number") << QStringList{"@not-a-number.xml", "@base.xml"} << 2 << QString()
                                                    << "'80x' n'est pas une valeur entière correcte";
-        QTest::newRow("XML that is no configuration") << QStringList{"@other-root.xml", "@base.xml"} << 2 << QString()
-                                                      << "n'est pas une configuration";
+        QTest::newRow("XML that is no configuration")
+            << QStringList{"@other-root.xml", "@base.xml"} << 2 << QString() << "n'est pas une configuration";
         QTest::newRow("one file") << QStringList{"@base.xml"} << 2 << QString() << "deux fichiers attendus";
     }
     void diff()

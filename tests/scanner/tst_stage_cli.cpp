@@ -157,8 +157,12 @@ private slots:
             QVERIFY2(QString::fromUtf8(rows.at(i + 1)).startsWith(reported.at(i)), rows.at(i + 1).constData());
 
         // Format 2 for the 6.3 application, format 1 for the 5.2 one.
-        QVERIFY(Bytes(savedA).startsWith(QByteArray("\0" "2\0", 3)));
-        QVERIFY(Bytes(savedB).startsWith(QByteArray("\0" "1\0", 3)));
+        QVERIFY(Bytes(savedA).startsWith(QByteArray("\0"
+                                                    "2\0",
+                                                    3)));
+        QVERIFY(Bytes(savedB).startsWith(QByteArray("\0"
+                                                    "1\0",
+                                                    3)));
         for (TSimProcess *sim : {&a, &b, &c}) {
             QVERIFY(sim->StopCleanly());
             QCOMPARE(sim->Errors().count(QStringLiteral("TempCfg reçu")), 2);
@@ -194,8 +198,9 @@ private slots:
         const TCliRun run =
             RunCli({"stage", config, "--port", "/dev/orvandel-no-such-port", "--port", sim.Path, "--count", "1"});
         QCOMPARE(run.Exit, 1);
-        QVERIFY2(run.Err.contains(QStringLiteral("/dev/orvandel-no-such-port : Erreur lors de l'ouverture du port COM")),
-                 qPrintable(run.Err));
+        QVERIFY2(
+            run.Err.contains(QStringLiteral("/dev/orvandel-no-such-port : Erreur lors de l'ouverture du port COM")),
+            qPrintable(run.Err));
         QCOMPARE(ResultLines(run.Out).size(), 1);
         QVERIFY(sim.StopCleanly());
         QCOMPARE(sim.Errors().count(QStringLiteral("TempCfg reçu")), 1);
@@ -207,7 +212,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments"); // CONFIG, PORT, CSVFILE stand for the files
         QTest::addColumn<QString>("serverIp");
-        QTest::addColumn<QByteArray>("report");     // what the report file holds before, if anything
+        QTest::addColumn<QByteArray>("report"); // what the report file holds before, if anything
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("err");
 
@@ -218,9 +223,9 @@ private slots:
                                            << 1 << "n'est pas une valeur entière correcte";
         QTest::newRow("missing configuration") << QStringList{"/nonexistent/in.xml", "--port", "PORT"} << ok
                                                << QByteArray() << 2 << "Impossible de lire le fichier";
-        QTest::newRow("report is something else") << QStringList{"CONFIG", "--port", "PORT", "--report", "CSVFILE"} << ok
-                                                  << QByteArray("<Config/>\n") << 2
-                                                  << "n'est pas un rapport de préparation";
+        QTest::newRow("report is something else")
+            << QStringList{"CONFIG", "--port", "PORT", "--report", "CSVFILE"} << ok << QByteArray("<Config/>\n") << 2
+            << "n'est pas un rapport de préparation";
         QTest::newRow("same port twice") << QStringList{"CONFIG", "--port", "PORT", "--port", "PORT"} << ok
                                          << QByteArray() << 2 << "port donné deux fois";
         QTest::newRow("count of zero") << QStringList{"CONFIG", "--port", "PORT", "--count", "0"} << ok << QByteArray()
@@ -238,7 +243,8 @@ private slots:
         QFETCH(QString, err);
 
         QTemporaryDir dir;
-        QString config = WriteConfig(dir, serverIp == QLatin1String("PORT-TEXT") ? QStringLiteral("10.1.2.3") : serverIp);
+        QString config =
+            WriteConfig(dir, serverIp == QLatin1String("PORT-TEXT") ? QStringLiteral("10.1.2.3") : serverIp);
         QVERIFY(!config.isEmpty());
         if (serverIp == QLatin1String("PORT-TEXT")) {
             QByteArray xml = Bytes(config);

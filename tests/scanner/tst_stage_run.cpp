@@ -21,8 +21,8 @@ private slots:
         QTest::addColumn<bool>("next");
 
         QTest::newRow("first scanner of the port") << false << QString() << false << true << "A" << false << true;
-        QTest::newRow("first, its block did not come") << false << QString() << false << false << QString() << false
-                                                       << true;
+        QTest::newRow("first, its block did not come")
+            << false << QString() << false << false << QString() << false << true;
         QTest::newRow("another serial, line never silent") << true << "A" << true << true << "B" << false << true;
         QTest::newRow("prepared, still on the line") << true << "A" << true << true << "A" << false << false;
         QTest::newRow("prepared, re-seated") << true << "A" << true << true << "A" << true << false;
@@ -54,11 +54,14 @@ private slots:
         QTest::addColumn<double>("seconds");
         QTest::addColumn<QByteArray>("row");
 
-        QTest::newRow("plain") << "A8400-1" << "Réussi : Configuration vérifiée" << 1.234
+        QTest::newRow("plain") << "A8400-1"
+                               << "Réussi : Configuration vérifiée" << 1.234
                                << QByteArray("/dev/pts/3,A8400-1,6.3.0d_x,Réussi : Configuration vérifiée,1.23\r\n");
-        QTest::newRow("comma and quote") << "A,\"B\"" << "Échec : x" << 0.0
+        QTest::newRow("comma and quote") << "A,\"B\""
+                                         << "Échec : x" << 0.0
                                          << QByteArray("/dev/pts/3,\"A,\"\"B\"\"\",6.3.0d_x,Échec : x,0.00\r\n");
-        QTest::newRow("line break") << "A\r\nB" << "Échec : x" << 2.0
+        QTest::newRow("line break") << "A\r\nB"
+                                    << "Échec : x" << 2.0
                                     << QByteArray("/dev/pts/3,\"A\r\nB\",6.3.0d_x,Échec : x,2.00\r\n");
         QTest::newRow("empty serial") << QString() << "Échec : y, z" << 0.5
                                       << QByteArray("/dev/pts/3,,6.3.0d_x,\"Échec : y, z\",0.50\r\n");

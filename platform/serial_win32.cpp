@@ -225,6 +225,11 @@ QStringList SerialPortCandidates()
     return names;
 }
 
+QString SerialPortLabel(const QString &, const QString &)
+{
+    return {};
+}
+
 std::uint32_t SystemTickCount()
 {
     return GetTickCount();

@@ -555,7 +555,7 @@ void TMainForm::FormCreate()
     ReadModeWords(m_options.Arguments);
 
     m_settings = std::make_unique<TConfigFile>();
-    ReadSettings(*m_settings, AppDir(),
+    ReadSettings(*m_settings, SettingsReadDir(),
                  m_options.CredentialStore ? *m_options.CredentialStore : DefaultCredentialStore());
     RunHook(m_hooks.CreateWebSession);
     WriteLog(QStringLiteral("Fichier config chargé"));

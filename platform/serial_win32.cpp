@@ -24,7 +24,7 @@ public:
     {
         if (m_handle != INVALID_HANDLE_VALUE || name.isEmpty())
             return false;
-        const std::wstring path = (QStringLiteral("\\\\.\\") + name).toStdWString();
+        const std::wstring path = QString(QStringLiteral("\\\\.\\") + name).toStdWString();
         m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         m_gone = 0;
         return m_handle != INVALID_HANDLE_VALUE;

@@ -160,8 +160,8 @@ private slots:
     // is a folder of its own it may write in, else the per-user folder.
     void filesFolder_data()
     {
-        QTest::addColumn<bool>("installed"); // desktop entry in ../share/applications
-        QTest::addColumn<bool>("writable");  // program folder, for the user running it
+        QTest::addColumn<bool>("installed");  // desktop entry in ../share/applications
+        QTest::addColumn<bool>("writable");   // program folder, for the user running it
         QTest::addColumn<bool>("userFolder"); // a per-user location is known
         QTest::addColumn<bool>("perUser");
         QTest::newRow("folder of its own") << false << true << true << false;
@@ -194,8 +194,8 @@ private slots:
         if (writable)
             GiveToUnprivileged(bin);
         else
-            QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                   | QFile::ExeOther));
+            QVERIFY(
+                QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
 
         const QString expected = (perUser ? user : bin) + QLatin1Char('/');
         QVERIFY(RunUnprivileged([&] {

@@ -72,7 +72,7 @@ private slots:
                           {{QStringLiteral("idVendor"), "dead\n"},
                            {QStringLiteral("idProduct"), "beef\n"},
                            {QStringLiteral("manufacturer"), "\x1b[2JAcme\x07\n"},
-                           {QStringLiteral("product"), "Pro\xe2\x80\xae" "duct\r\n"}}));
+                           {QStringLiteral("product"), QByteArray("Pro\xe2\x80\xae") + "duct\r\n"}}));
         // A serial port on the board: no USB device above it.
         const QString board = m_root + QStringLiteral("/devices/platform/serial8250");
         QVERIFY(QDir().mkpath(board + QStringLiteral("/tty/ttyS0")));

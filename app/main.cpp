@@ -1,3 +1,4 @@
+#include "appinfo.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "quit_requests.h"
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
+    // Lets a desktop match the window with the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(DesktopEntryName().chopped(int(qstrlen(".desktop"))));
     InstallQtFrenchTranslation(app);
 
     // Listening starts before the window exists: a Ctrl+C during start-up is

@@ -272,20 +272,18 @@ private slots:
         QCOMPARE(form.Driver().LineSettings().BaudRate, 115200u);
         // The wake byte (once per speed tried until one echoed), then the
         // speed switch 0x07, '6', 'Q' and the handshake. On a loaded machine
-        // the connect's purge can drop the speed switch before the simulator
-        // reads it (a pseudo-terminal discards what its far end has not read,
-        // where a serial line has long sent it); the driver tests check those
-        // bytes exactly, so here either order of events is accepted, nothing
-        // else.
+        // the connect's purge can drop the end of the speed switch before the
+        // simulator reads it (a pseudo-terminal discards what its far end has
+        // not read yet); the driver tests check those bytes exactly, so here
+        // what arrived of them must be their beginning, and nothing else may
+        // come before the handshake.
         QByteArray trace = sim.Trace();
         QVERIFY(trace.startsWith('\x0F'));
         while (trace.startsWith('\x0F'))
             trace.remove(0, 1);
-        if (trace.startsWith('\x07')) {
-            QCOMPARE(trace.left(3), QByteArray("\x07" "6Q"));
-            trace.remove(0, 3);
-        }
-        QVERIFY2(trace.startsWith(HandshakeRequest()), trace.left(16).toHex(' ').constData());
+        const qsizetype handshake = trace.indexOf(HandshakeRequest());
+        QVERIFY2(handshake >= 0, trace.left(16).toHex(' ').constData());
+        QVERIFY2(QByteArray("\x07" "6Q").startsWith(trace.left(handshake)), trace.left(16).toHex(' ').constData());
         QCOMPARE(form.ListInfos->item(0)->text(), QStringLiteral("Agent\t12"));
     }
 

@@ -82,10 +82,12 @@ public:
 };
 // The four key elements have the same leaves; the distinct names keep the
 // element tree readable where they are used.
+// clang-format off
 class TXMLWep_Key1Type : public TXMLWep_KeyType { public: using TXMLWep_KeyType::TXMLWep_KeyType; };
 class TXMLWep_Key2Type : public TXMLWep_KeyType { public: using TXMLWep_KeyType::TXMLWep_KeyType; };
 class TXMLWep_Key3Type : public TXMLWep_KeyType { public: using TXMLWep_KeyType::TXMLWep_KeyType; };
 class TXMLWep_Key4Type : public TXMLWep_KeyType { public: using TXMLWep_KeyType::TXMLWep_KeyType; };
+// clang-format on
 
 // <WEP_Menu>
 class TXMLWEP_MenuType : public TXMLConfigNode

@@ -91,7 +91,7 @@ QString AddressInputCheck(TEditState &edit, QString lastAccepted, const TChangeH
     const bool atEnd = caret == typed.size();
     QString text = typed;
     bool changed = false;
-    QString &previous = lastAccepted; // a copy: step 2 may forget it for this run
+    QString &previous = lastAccepted; // a copy: the restart check below may forget it for this run
 
     // A field typed again from scratch over a whole address: the old
     // address says nothing about the new first character.

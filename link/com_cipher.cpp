@@ -83,6 +83,20 @@ void TComCipher80XX::ReleaseHandle()
         m_port.reset();
 }
 
+bool TComCipher80XX::DeviceLost()
+{
+    if (!m_port || m_port->GoneError() == 0)
+        return false;
+    // Nothing will pass on this handle again, and an adapter plugged back
+    // in can only be opened once it is let go.
+    const TErrorCode code = m_port->GoneError();
+    ReleaseHandle();
+    const QString text = TError::SystemText(code);
+    WriteLog(QStringLiteral("Port ") + m_portName + QStringLiteral(" perdu (") + QString::number(code)
+             + (text.isEmpty() ? QString() : QStringLiteral(" : ") + text) + QLatin1Char(')'));
+    return true;
+}
+
 bool TComCipher80XX::Open()
 {
     m_errorCode = 0;
@@ -151,7 +165,10 @@ bool TComCipher80XX::WriteBytes(const QByteArray &bytes)
     if (!m_port || !m_port->IsOpen())
         return false;
     qint64 written = 0;
-    return m_port->Write(bytes, written) && written == bytes.size();
+    if (m_port->Write(bytes, written) && written == bytes.size())
+        return true;
+    DeviceLost();
+    return false;
 }
 
 void TComCipher80XX::WriteOneByte(char byte)
@@ -211,12 +228,31 @@ bool TComCipher80XX::ReadBytes(QByteArray &buffer, int count, std::uint32_t time
             } else {
                 m_port->WaitReadable(int(WaitSlice(timeoutMs - elapsed, deadline)));
             }
+            // The device went away: nothing more can come, so reception
+            // ends at once as on a read error, instead of at the time-out.
+            if (DeviceLost())
+                done = true;
         }
         ProcessMessages();
     } while (!done && inTime);
     if (!inTime)
         buffer.clear();
     return inTime;
+}
+
+void TComCipher80XX::DropPendingInput()
+{
+    // Bounded, so that a peer that never stops sending cannot hold it.
+    constexpr int kMostDropped = 65536;
+    std::uint32_t flags = 0;
+    std::uint32_t waiting = 0;
+    for (int dropped = 0; dropped < kMostDropped && m_port && m_port->ClearError(flags, waiting) && waiting > 0;
+         ++dropped) {
+        char byte = 0;
+        bool got = false;
+        if (!m_port->ReadByte(byte, got) || !got)
+            break;
+    }
 }
 
 bool TComCipher80XX::BufferEquals(const QByteArray &buffer, const QByteArray &expected, int count)
@@ -282,7 +318,8 @@ bool TComCipher80XX::ProbeSpeed(std::uint32_t baudRate)
     WriteOneByte(kWakeByte);
     const std::uint32_t start = m_tick();
     bool echo = false;
-    while (!echo && m_port && std::uint32_t(m_tick() - start) < kProbeWindowMs && !Cancelled()) {
+    while (!echo && m_port && m_port->GoneError() == 0 && std::uint32_t(m_tick() - start) < kProbeWindowMs
+           && !Cancelled()) {
         char byte = 0;
         bool got = false;
         if (m_port->ReadByte(byte, got) && got)
@@ -318,6 +355,12 @@ bool TComCipher80XX::Connect()
     }
     m_protocolVersion = static_cast<std::uint8_t>(buffer.at(0));
     WriteBytes(QByteArray(1, m_protocolVersion == 1 ? char(1) : char(0)));
+    // A device that went away as the accept byte went out has closed the
+    // port: no link is up, whatever the scanner said before.
+    if (!m_opened) {
+        m_errorCode = ErrorCodes::Handshake;
+        return false;
+    }
     return true;
 }
 

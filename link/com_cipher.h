@@ -70,12 +70,19 @@ public:
     bool Open();
     bool Close();
     bool Purge();
+    // A write that finds the device gone closes the port (see ReadBytes).
     bool WriteBytes(const QByteArray &bytes);
     // Receives count bytes; the time-out counts silence between bytes.
     // False (buffer empty) on time-out, once the deadline, if any, has
     // passed, or once Cancelled(); true with fewer bytes after a read error,
-    // so callers check the count.
+    // so callers check the count. A device that went away (the port reports
+    // a hang-up) ends reception at once as a read error does; the port is
+    // then closed, "Port <name> perdu (<errno> : <text>)" logged, and
+    // Opened() is false.
     bool ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs, const TDeadline *deadline = nullptr);
+    // Reads and drops what already waits in the input queue; output still
+    // on its way (an acknowledgement) is left to reach the scanner.
+    void DropPendingInput();
     static bool BufferEquals(const QByteArray &buffer, const QByteArray &expected, int count);
 
     // The connect handshake: sets LastError (20204, 20205) and ProtocolVersion.
@@ -102,6 +109,8 @@ private:
     // cancel to ask.
     std::uint32_t WaitSlice(std::uint32_t leftMs, const TDeadline *deadline) const;
     void ReleaseHandle();
+    // The port reports its device gone: released and logged; true then.
+    bool DeviceLost();
     QString ErrorFlags();
     bool ApplyLineSettings();
     void WriteOneByte(char byte);

@@ -5,9 +5,21 @@
 
 #include <algorithm>
 
+namespace {
+// Bytes left from an earlier exchange that failed half-way (the rest of a
+// frame after line noise, say) would be read as this one's answer, and
+// every action after it would fail too: they are dropped before the
+// request, as the handshake drops them.
+void DropStaleInput(TComCipher80XX &driver)
+{
+    driver.DropPendingInput();
+}
+} // namespace
+
 void GetFile(const QString &name, QByteArray &output, int command, const TProgressCallback &progress,
              TComCipher80XX &driver, qsizetype maxSize)
 {
+    DropStaleInput(driver);
     output = ToAnsi(name);
     const QByteArray request = output;
     SendCommand(driver, 1, command, &request);
@@ -31,6 +43,7 @@ int ParseBlockSize(const QByteArray &text)
 bool PutFile(const QString &name, const QByteArray &data, int command, const TProgressCallback &progress,
              TComCipher80XX &driver)
 {
+    DropStaleInput(driver);
     const QByteArray request = ToAnsi(name);
     SendCommand(driver, 1, command, &request);
 

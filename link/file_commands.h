@@ -17,6 +17,9 @@ inline const char *const Info = "Info";
 // with values of 80 characters each still fit.
 constexpr qsizetype kMaxInfoSize = 4096;
 
+// Both file commands drop whatever input still waits before they send
+// their request.
+//
 // On return output holds the file, or is empty after any failure, a file
 // larger than maxSize included (the caller knows what the file may hold:
 // kImageMaxSize for "TempCfg", kMaxInfoSize for "Info").

@@ -93,8 +93,14 @@ public:
     virtual bool Purge() = 0;
     virtual bool Close() = 0;
     // Waits at most milliseconds for input; true when some is waiting. Lets a
-    // waiting loop sleep instead of spinning.
+    // waiting loop sleep instead of spinning. Returns at once, false, once
+    // the device is gone.
     virtual bool WaitReadable(int milliseconds) = 0;
+    // The device went away under the open port (an unplugged USB adapter,
+    // the far end of a pseudo-terminal closed): the system's error number
+    // that told so, 0 while the device is there. Nothing will pass on this
+    // handle again; only closing it is left.
+    virtual std::uint32_t GoneError() const { return 0; }
 };
 
 using TSerialPortFactory = std::function<std::unique_ptr<TSerialPort>()>;

@@ -52,11 +52,19 @@ std::uint32_t SpeedBaud(speed_t code)
     return 0;
 }
 
-void SleepMs(int milliseconds)
+// What a terminal whose device went away answers: a hung-up tty (an
+// unplugged USB adapter) fails with EIO, a pseudo-terminal whose master
+// closed with EIO as well, a removed device node with ENXIO or ENODEV.
+bool DeviceGoneError(int error)
 {
-    timespec delay{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-    }
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+// poll's hang-up and error flags on a terminal: its far end or the device
+// itself has gone, and poll would report it at once forever.
+bool HungUp(short revents)
+{
+    return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 class TPosixSerialPort final : public TSerialPort
@@ -82,6 +90,7 @@ public:
             return false;
         }
         m_fd = fd;
+        m_gone = 0;
         return true;
     }
 
@@ -212,8 +221,10 @@ public:
         if (m_fd < 0)
             return false;
         int waiting = 0;
-        if (ioctl(m_fd, FIONREAD, &waiting) != 0)
+        if (ioctl(m_fd, FIONREAD, &waiting) != 0) {
+            NoteError(errno);
             return false;
+        }
         inputQueue = static_cast<std::uint32_t>(std::max(waiting, 0));
         return true;
     }
@@ -233,7 +244,10 @@ public:
                 return true;
             if (errno == EINTR)
                 continue;
-            return errno == EAGAIN || errno == EWOULDBLOCK;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return true;
+            NoteError(errno);
+            return false;
         }
     }
 
@@ -255,8 +269,10 @@ public:
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                NoteError(errno);
                 return false;
+            }
             int waitMs = -1;
             if (bounded) {
                 timespec now{};
@@ -267,8 +283,13 @@ public:
                 waitMs = int(limitMs - elapsed);
             }
             pollfd pfd{m_fd, POLLOUT, 0};
-            if (poll(&pfd, 1, waitMs) < 0 && errno != EINTR)
+            const int ready = poll(&pfd, 1, waitMs);
+            if (ready < 0 && errno != EINTR)
                 return false;
+            if (ready > 0 && HungUp(pfd.revents)) {
+                m_gone = EIO;
+                return false;
+            }
         }
         return true;
     }
@@ -286,21 +307,28 @@ public:
 
     bool WaitReadable(int milliseconds) override
     {
-        if (m_fd < 0)
+        if (m_fd < 0 || m_gone != 0)
             return false;
         pollfd pfd{m_fd, POLLIN, 0};
         const int n = poll(&pfd, 1, std::max(milliseconds, 0));
-        if (n > 0 && (pfd.revents & POLLIN))
-            return true;
-        if (n > 0 && milliseconds > 0) {
-            // Hung up (the far end of a pseudo-terminal went away): poll
-            // would return at once forever; wait out the slice instead.
-            SleepMs(milliseconds);
+        // A hung-up tty also reports POLLIN (its reads return 0): the
+        // hang-up is looked at first.
+        if (n > 0 && HungUp(pfd.revents)) {
+            m_gone = EIO;
+            return false;
         }
-        return false;
+        return n > 0 && (pfd.revents & POLLIN);
     }
 
+    std::uint32_t GoneError() const override { return m_gone; }
+
 private:
+    void NoteError(int error)
+    {
+        if (DeviceGoneError(error))
+            m_gone = std::uint32_t(error);
+    }
+
     // A device without modem lines (a pseudo-terminal) refuses these with
     // ENOTTY; the change is skipped so the rest of the set-up runs. Any
     // other error is a refusal of the line settings.
@@ -312,6 +340,7 @@ private:
     }
 
     int m_fd = -1;
+    std::uint32_t m_gone = 0; // GoneError
     bool m_dtr = true;
     bool m_rts = true;
     TPortTimeouts m_timeouts;

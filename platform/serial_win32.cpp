@@ -6,6 +6,15 @@
 
 namespace {
 
+// What the communications API answers once the device under an open handle
+// has gone (a USB adapter unplugged, its driver stopped): the handle stays
+// dead even if the device comes back.
+bool DeviceGoneError(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_BAD_COMMAND || error == ERROR_DEVICE_REMOVED
+           || error == ERROR_OPERATION_ABORTED;
+}
+
 class TWin32SerialPort final : public TSerialPort
 {
 public:
@@ -17,6 +26,7 @@ public:
             return false;
         const std::wstring path = (QStringLiteral("\\\\.\\") + name).toStdWString();
         m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        m_gone = 0;
         return m_handle != INVALID_HANDLE_VALUE;
     }
 
@@ -108,6 +118,8 @@ public:
         DWORD errors = 0;
         COMSTAT status{};
         const BOOL ok = ClearCommError(m_handle, &errors, &status);
+        if (!ok)
+            NoteLastError();
         errorFlags = errors;
         inputQueue = ok ? status.cbInQue : 0;
         return ok != 0;
@@ -117,8 +129,10 @@ public:
     {
         DWORD read = 0;
         got = false;
-        if (!ReadFile(m_handle, &byte, 1, &read, nullptr))
+        if (!ReadFile(m_handle, &byte, 1, &read, nullptr)) {
+            NoteLastError();
             return false;
+        }
         got = read == 1;
         return true;
     }
@@ -127,6 +141,8 @@ public:
     {
         DWORD done = 0;
         const BOOL ok = WriteFile(m_handle, bytes.constData(), DWORD(bytes.size()), &done, nullptr);
+        if (!ok)
+            NoteLastError();
         written = done;
         return ok != 0 && qint64(done) == bytes.size();
     }
@@ -141,23 +157,55 @@ public:
         if (m_handle == INVALID_HANDLE_VALUE || !CloseHandle(m_handle))
             return false;
         m_handle = INVALID_HANDLE_VALUE;
+        m_gone = 0;
         return true;
     }
+
+    std::uint32_t GoneError() const override { return m_gone; }
 
     bool WaitReadable(int milliseconds) override
     {
         // Synchronous handles offer no wait with a time-out; a short sleep
         // between looks at the queue keeps the wait cheap all the same.
+        if (m_gone != 0)
+            return false;
         DWORD errors = 0;
         COMSTAT status{};
-        if (ClearCommError(m_handle, &errors, &status) && status.cbInQue > 0)
-            return true;
+        if (ClearCommError(m_handle, &errors, &status)) {
+            if (status.cbInQue > 0)
+                return true;
+        } else {
+            NoteLastError();
+            if (m_gone != 0)
+                return false;
+        }
         if (milliseconds > 0)
             Sleep(DWORD(milliseconds));
-        return ClearCommError(m_handle, &errors, &status) && status.cbInQue > 0;
+        if (ClearCommError(m_handle, &errors, &status))
+            return status.cbInQue > 0;
+        NoteLastError();
+        return false;
     }
 
 private:
+    void NoteLastError()
+    {
+        const DWORD error = GetLastError();
+        if (!DeviceGoneError(error))
+            return;
+        // With abort-on-error a line error (framing, parity) also aborts
+        // reads until the error state is cleared: only a handle that cannot
+        // even clear it has lost its device.
+        if (error == ERROR_OPERATION_ABORTED) {
+            DWORD errors = 0;
+            COMSTAT status{};
+            if (ClearCommError(m_handle, &errors, &status))
+                return;
+        }
+        m_gone = error;
+    }
+
+    std::uint32_t m_gone = 0; // GoneError
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     DCB m_dcb{};
 };

@@ -56,10 +56,12 @@ bool ConnectScan(TComCipher80XX &driver, const QStringList &ports, int selectedI
         const std::uint32_t start = hooks.Tick();
         if (hooks.Prompt)
             hooks.Prompt(true);
+        // A port whose device went away has been closed by the driver:
+        // there is nothing left to try on.
         do {
             connected = driver.Connect();
             Pause(hooks);
-        } while (!connected && !Expired(hooks, start) && !Closing(hooks));
+        } while (!connected && driver.Opened() && !Expired(hooks, start) && !Closing(hooks));
     }
     if (hooks.Prompt)
         hooks.Prompt(false);

@@ -4,6 +4,7 @@
 // output (or links it at --link PATH) and serves until SIGTERM or SIGINT.
 
 #include "codepage.h"
+#include "link_settings.h"
 #include "scanner_terminal.h"
 
 #include <QCommandLineParser>
@@ -141,8 +142,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("N"));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("drop-ack, corrupt-byte, wrong-sequence, silence-after=N, version-byte=N, endless-config, "
-                       "alter-config, forget-config"),
+        QStringLiteral("drop-ack, corrupt-byte, wrong-sequence, silence-after=N, handshake-only, vanish-after=N, "
+                       "noise=K, version-byte=N, endless-config, alter-config, forget-config"),
         QStringLiteral("FAULT"));
     parser.addOptions({linkOption, configOption, saveOption, traceOption, infoOption, cradleOption, blockOption,
                        baudOption, faultOption});
@@ -180,6 +181,14 @@ int main(int argc, char *argv[])
         } else if (name == QLatin1String("silence-after")) {
             options.SilenceAfter = value.toLongLong(&valid);
             valid = valid && options.SilenceAfter >= 0;
+        } else if (name == QLatin1String("handshake-only")) {
+            options.SilenceAfter = kHandshakeAnswerSize + 1; // the answer and the version byte
+        } else if (name == QLatin1String("vanish-after")) {
+            options.VanishAfter = value.toLongLong(&valid);
+            valid = valid && options.VanishAfter >= 0;
+        } else if (name == QLatin1String("noise")) {
+            options.NoiseBeforeFrame = value.toInt(&valid);
+            valid = valid && options.NoiseBeforeFrame >= 1;
         } else if (name == QLatin1String("endless-config")) {
             options.EndlessConfig = true;
         } else if (name == QLatin1String("alter-config")) {
@@ -272,7 +281,8 @@ int main(int argc, char *argv[])
     };
 
     char buffer[4096];
-    while (!g_stop) {
+    bool vanished = false;
+    while (!g_stop && !vanished) {
         pollfd pfd{master, POLLIN, 0};
         const int n = poll(&pfd, 1, terminal.MidFrame() ? 2000 : 500);
         if (n < 0) {
@@ -305,7 +315,25 @@ int main(int argc, char *argv[])
             const QByteArray reply = terminal.Feed(buffer[i]);
             if (!reply.isEmpty())
                 Send(master, reply, pacer);
+            if (terminal.Vanished()) {
+                vanished = true;
+                break;
+            }
         }
+    }
+
+    if (vanished) {
+        // Gone from the line at once, as an unplugged adapter: both ends of
+        // the pseudo-terminal closed, so the tool's side hangs up and its
+        // device name goes away.
+        if (!linkPath.isEmpty())
+            QFile::remove(linkPath);
+        ::close(slave);
+        ::close(master);
+        if (trace >= 0)
+            ::close(trace);
+        std::fprintf(stderr, "orvandel-scanner-sim: disparu de la ligne\n");
+        return 0;
     }
 
     // Bytes the tool wrote just before we were stopped (its command 4 as it

@@ -13,6 +13,8 @@ constexpr char kWake = 0x0F;
 constexpr char kCradleCommand = 0x07;
 constexpr int kEndlessCount = 0xFFFFFF; // the most the 3-byte count can say
 constexpr char kFiller = char(0xEE);
+// Read as a frame header, these fail its check (FF FF would be right).
+const QByteArray kNoise = QByteArray::fromHex("FF00A55A");
 
 std::uint32_t SpeedOfByte(char byte)
 {
@@ -81,11 +83,13 @@ TScannerTerminal::TScannerTerminal(TTerminalOptions options) : m_options(std::mo
 
 QByteArray TScannerTerminal::Out(const QByteArray &bytes)
 {
-    if (m_options.SilenceAfter < 0)
-        return bytes;
-    const qint64 room = std::max<qint64>(0, m_options.SilenceAfter - m_sentThisLink);
-    const QByteArray allowed = bytes.left(room);
+    QByteArray allowed = bytes;
+    for (const qint64 limit : {m_options.SilenceAfter, m_options.VanishAfter})
+        if (limit >= 0)
+            allowed = allowed.left(std::max<qint64>(0, limit - m_sentThisLink));
     m_sentThisLink += allowed.size();
+    if (m_options.VanishAfter >= 0 && m_sentThisLink >= m_options.VanishAfter)
+        m_vanished = true;
     return allowed;
 }
 
@@ -146,6 +150,7 @@ QByteArray TScannerTerminal::FeedUnlinked(char byte)
         m_history.clear();
         m_answer.clear();
         m_sentThisLink = 0;
+        m_framesThisLink = 0;
         m_state = TState::WaitAnswer;
         return Out(answer);
     }
@@ -213,6 +218,8 @@ QByteArray TScannerTerminal::SendBlock(const QByteArray &block)
         m_corruptPending = false;
         frame[5] = char(frame.at(5) ^ 0x20);
     }
+    if (++m_framesThisLink == m_options.NoiseBeforeFrame)
+        frame.prepend(kNoise);
     return Out(frame);
 }
 

@@ -20,6 +20,12 @@ struct TTerminalOptions
     bool CorruptByte = false;  // the first frame of each link has a bad byte
     bool WrongSequence = false; // later blocks of a message carry another sequence byte
     qint64 SilenceAfter = -1;  // bytes a link may send before the terminal goes silent
+    // Bytes a link may send before the terminal disappears from the line
+    // (its pseudo-terminal closed, as an unplugged adapter).
+    qint64 VanishAfter = -1;
+    // Line noise (a few bytes no frame starts with) goes out before the
+    // frame of this number on each link, counting from 1; 0: none.
+    int NoiseBeforeFrame = 0;
     int VersionByte = 1;
     // "TempCfg" is served as a message that never ends: the largest block
     // count, then filler after the image for as long as blocks are
@@ -56,6 +62,8 @@ public:
     // Called when the cradle is asked to switch to another line speed.
     std::function<void(std::uint32_t)> OnSpeedChange;
     bool Linked() const { return m_state == TState::Linked; }
+    // VanishAfter bytes have gone out: the simulator leaves the line now.
+    bool Vanished() const { return m_vanished; }
     bool MidFrame() const { return !m_frame.isEmpty(); }
 
 private:
@@ -77,6 +85,8 @@ private:
     int m_cradleStep = 0; // 1 after 0x07, 2 after the speed byte
     QByteArray m_frame;   // frame being received
     qint64 m_sentThisLink = 0;
+    int m_framesThisLink = 0;
+    bool m_vanished = false;
     bool m_corruptPending = false;
     int m_messageNumber = 0;
 

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct TFakeWrite
 {
@@ -41,6 +42,14 @@ struct TFakeLine
     std::uint32_t ErrorFlags = 0;
     int FailReadAfter = -1; // reads that succeed before one fails
     qint64 WriteLimit = -1; // bytes accepted per write (-1: all)
+    // From this moment of the clock on, the device is gone (unplugged): the
+    // port reports GoneError, reads and writes fail, waits return at once.
+    std::optional<std::uint32_t> GoneAt;
+    std::uint32_t GoneErrorCode = 5; // EIO
+    // The device goes as the write after this many is attempted (-1: never).
+    int WritesBeforeGone = -1;
+
+    bool Gone() const { return GoneAt && std::int32_t(Now - *GoneAt) >= 0; }
 
     QList<TFakeWrite> Writes;
     QList<TLineSettings> Applied;
@@ -129,15 +138,15 @@ public:
     bool ClearError(std::uint32_t &errorFlags, std::uint32_t &inputQueue) override
     {
         errorFlags = m_open ? m_line.ErrorFlags : 0;
-        inputQueue = m_open ? m_line.Waiting() : 0;
-        return m_open;
+        inputQueue = m_open && !m_line.Gone() ? m_line.Waiting() : 0;
+        return m_open && !m_line.Gone();
     }
     bool ReadByte(char &byte, bool &got) override
     {
         got = false;
         if (!m_open)
             return false;
-        if (m_line.FailReadAfter == 0)
+        if (m_line.FailReadAfter == 0 || m_line.Gone())
             return false;
         if (m_line.Waiting() == 0)
             return true;
@@ -151,7 +160,9 @@ public:
     bool Write(const QByteArray &bytes, qint64 &written) override
     {
         written = 0;
-        if (!m_open)
+        if (m_line.WritesBeforeGone >= 0 && m_line.Writes.size() >= m_line.WritesBeforeGone && !m_line.GoneAt)
+            m_line.GoneAt = m_line.Now;
+        if (!m_open || m_line.Gone())
             return false;
         const QByteArray sent = m_line.WriteLimit >= 0 ? bytes.left(m_line.WriteLimit) : bytes;
         written = sent.size();
@@ -178,15 +189,23 @@ public:
     // milliseconds; the clock advances by what was waited.
     bool WaitReadable(int milliseconds) override
     {
+        if (m_line.Gone()) {
+            m_line.Now += std::uint32_t(milliseconds); // time goes on all the same
+            return false;
+        }
         if (m_line.Waiting() > 0)
             return true;
         std::uint32_t step = std::uint32_t(std::max(milliseconds, 0));
         if (!m_line.Input.empty())
             step = std::min(step, std::uint32_t(m_line.Input.front().Due - m_line.Now));
+        // The device going away ends the wait too, as poll's hang-up does.
+        if (m_line.GoneAt)
+            step = std::min(step, std::uint32_t(*m_line.GoneAt - m_line.Now));
         m_line.Now += step;
         ++m_line.Waits;
-        return m_line.Waiting() > 0;
+        return m_line.Waiting() > 0 && !m_line.Gone();
     }
+    std::uint32_t GoneError() const override { return m_open && m_line.Gone() ? m_line.GoneErrorCode : 0; }
 
 private:
     TFakeLine &m_line;

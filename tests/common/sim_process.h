@@ -42,6 +42,16 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
+    // SIGKILL, as a scanner that dies or an adapter pulled out: nothing of
+    // the simulator runs after it, and its pseudo-terminal closes.
+    void Kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(30000);
+    }
+
     // What the simulator reported on standard error, after Stop.
     QString Errors() const { return m_errors; }
 

@@ -264,12 +264,21 @@ private slots:
         QVERIFY(form.Driver().Opened());
         QCOMPARE(form.Driver().LineSettings().BaudRate, 115200u);
         // The wake byte (once per speed tried until one echoed), then the
-        // speed switch: 0x07, '6', 'Q'.
+        // speed switch 0x07, '6', 'Q' and the handshake. On a loaded machine
+        // the connect's purge can drop the speed switch before the simulator
+        // reads it (a pseudo-terminal discards what its far end has not read,
+        // where a serial line has long sent it); the driver tests check those
+        // bytes exactly, so here either order of events is accepted, nothing
+        // else.
         QByteArray trace = sim.Trace();
         QVERIFY(trace.startsWith('\x0F'));
         while (trace.startsWith('\x0F'))
             trace.remove(0, 1);
-        QVERIFY2(trace.startsWith(QByteArray("\x07" "6Q")), trace.left(16).toHex(' ').constData());
+        if (trace.startsWith('\x07')) {
+            QCOMPARE(trace.left(3), QByteArray("\x07" "6Q"));
+            trace.remove(0, 3);
+        }
+        QVERIFY2(trace.startsWith(HandshakeRequest()), trace.left(16).toHex(' ').constData());
         QCOMPARE(form.ListInfos->item(0)->text(), QStringLiteral("Agent\t12"));
     }
 
@@ -569,6 +578,139 @@ private slots:
         const QStringList log = window.Log();
         QCOMPARE(log.mid(log.size() - 2), (QStringList{"Load Config...", text}));
         QVERIFY(TransfersEnabled(form));
+    }
+
+    // Each fault of the line ends its action with the design's message,
+    // never waits past its time-out, and leaves the window ready for the
+    // next action. A device that goes away (its pseudo-terminal closed, the
+    // simulator killed) ends the exchange at once and shows the window
+    // disconnected, its port released.
+    void lineFaults_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<int>("action"); // 0 connect (and its Get Infos), 1 Get Infos, 2 Get Config, 3 Load Config
+        QTest::addColumn<int>("killAt"); // SIGKILL when the progress bar reaches this (0: never)
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<int>("next"); // 0 the same action, 1 Get Infos, 2 a new link, 3 disconnect
+
+        const QString loadError = QStringLiteral("Erreur lors du téléchargement de la config");
+        const QStringList slow{"--baud", "9600", "--block-size", "10"};
+        // The default information block is one frame of 141 bytes, after
+        // the handshake's 8: these cut the link inside the image's first block.
+        const QStringList inImage{"--config", "IMAGE", "--fault"};
+
+        QTest::newRow("noise before the image")
+            << inImage + QStringList{"noise=2"} << 2 << 0 << kGetError << false << 0;
+        QTest::newRow("noise on an acknowledgement")
+            << QStringList{"--fault", "noise=3"} << 3 << 0 << loadError << false << 1;
+        QTest::newRow("wrong sequence") << QStringList{"--config", "IMAGE",   "--block-size",
+                                                       "200",      "--fault", "wrong-sequence"}
+                                        << 2 << 0 << kGetError << false << 1;
+        QTest::newRow("silence inside the image")
+            << inImage + QStringList{"silence-after=179"} << 2 << 0 << kGetError << false << 2;
+        QTest::newRow("handshake only") << QStringList{"--fault", "handshake-only"} << 0 << 0 << kGetError << false
+                                        << 3;
+        QTest::newRow("pseudo-terminal closed inside the image")
+            << inImage + QStringList{"vanish-after=179"} << 2 << 0 << kGetError << true << 2;
+        QTest::newRow("killed during Get Infos") << slow << 1 << 2 << kGetError << true << 2;
+        QTest::newRow("killed during Load Config") << slow << 3 << 3 << loadError << true << 2;
+    }
+    void lineFaults()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(int, action);
+        QFETCH(int, killAt);
+        QFETCH(QString, message);
+        QFETCH(bool, gone);
+        QFETCH(int, next);
+
+        const QTemporaryDir dir;
+        const QString image = WriteSampleImage(dir);
+        QVERIFY(!image.isEmpty());
+        simArguments.replaceInStrings(QStringLiteral("IMAGE"), image);
+        TSim sim;
+        QVERIFY(sim.Start(simArguments));
+        TWindow window({sim.Path()});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        TLinkTimeouts waits;
+        QVERIFY(ParseLinkTimeouts(kShortLinkWaits, waits));
+        form.Driver().SetLinkTimeouts(waits);
+        QVERIFY(form.Form().ConfigToForm(SampleDocument()));
+        if (action != 0) {
+            form.ScanConnect->trigger();
+            QVERIFY(form.Driver().Opened());
+            QCOMPARE(shown.Messages, QStringList());
+        }
+        QObject scope; // a connection left behind by a failed check fires never
+        if (killAt != 0) {
+            connect(form.ProgressBox()->ProgressBarFile, &QProgressBar::valueChanged, &scope, [&](int value) {
+                if (value >= killAt)
+                    sim.Process.Kill();
+            });
+        }
+        QVERIFY(form.Form().ConfigToForm(NewDefaultConfigDocument()));
+
+        QAction *const actions[] = {form.ScanConnect, form.ScanGetInfos, form.ScanGetConfig, form.ScanLoadConfig};
+        actions[action]->trigger();
+        QCOMPARE(shown.Messages, QStringList{message});
+        QCOMPARE(shown.BoxBehind, QList<bool>{action == 3});
+        QVERIFY(!form.ProgressBox()->isVisible());
+        QStringList log = window.Log();
+        QCOMPARE(log.last(), message);
+        QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("0.0.0.0")); // nothing half-taken
+        QVERIFY(form.ScanConnect->isEnabled());
+        const QString lost =
+            QStringLiteral("Port ") + sim.Path() + QStringLiteral(" perdu (5 : Erreur d'entrée/sortie)");
+        if (gone) {
+            QVERIFY(!form.Driver().Opened());
+            QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
+            QVERIFY(TransfersDisabled(form));
+            QVERIFY2(log.contains(lost), qPrintable(log.join('\n')));
+        } else {
+            QVERIFY(form.Driver().Opened());
+            QVERIFY(TransfersEnabled(form));
+            QVERIFY(!log.contains(lost));
+        }
+        scope.disconnect();
+        shown.Messages.clear();
+
+        // The next action.
+        TSim other;
+        switch (next) {
+        case 0:
+            actions[action]->trigger();
+            QCOMPARE(shown.Messages, QStringList());
+            QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
+            break;
+        case 1:
+            form.ListInfos->clear();
+            form.ScanGetInfos->trigger();
+            QCOMPARE(shown.Messages, QStringList());
+            QVERIFY(form.ListInfos->count() > 0);
+            break;
+        case 2:
+            if (form.Driver().Opened())
+                form.ScanConnect->trigger(); // disconnect
+            if (gone) {
+                QVERIFY(other.Start());
+                form.ComboComPort->setEditText(other.Path());
+            }
+            form.ListInfos->clear();
+            form.ScanConnect->trigger();
+            QVERIFY(form.Driver().Opened());
+            QCOMPARE(shown.Messages, QStringList());
+            QVERIFY(form.ListInfos->count() > 0);
+            break;
+        case 3:
+            form.ScanConnect->trigger();
+            QVERIFY(!form.Driver().Opened());
+            QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
+            QCOMPARE(window.Log().last(), QStringLiteral("Douchette déconnectée"));
+            break;
+        }
+        QVERIFY(form.ScanConnect->isEnabled());
     }
 
     // The information block, read right after the connect.

@@ -330,7 +330,7 @@ private slots:
         TFakeLine line;
         auto driver = MakeLinkedDriver(line);
         QVERIFY(driver);
-        line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")));
+        line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")), 1);
         QByteArray output;
         int calls = 0;
         QCOMPARE(ReceiveMessage(*driver, Command::Ack, output, [&](int, int) { ++calls; }, kMaxAckSize), 1);
@@ -349,6 +349,33 @@ private slots:
         ReceiveMessage(*driver, 16, output, nullptr, kImageMaxSize);
         QCOMPARE(output, QByteArray("x"));
         QCOMPARE(line.Written(), BuildFrame(Hex("00 01 00 00 00 00 01 00 00")));
+    }
+
+    // What an earlier exchange left on the line (the tail of a frame after
+    // line noise) is dropped before the request, so the answer reads clean.
+    void staleInputDroppedBeforeARequest_data()
+    {
+        QTest::addColumn<bool>("put");
+        QTest::newRow("get") << false;
+        QTest::newRow("put") << true;
+    }
+    void staleInputDroppedBeforeARequest()
+    {
+        QFETCH(bool, put);
+        TFakeLine line;
+        auto driver = MakeLinkedDriver(line);
+        QVERIFY(driver);
+        line.Queue(BuildFrame(Block(4, 21, 0, 1, "se=1")).mid(3)); // waiting already
+        if (put) {
+            line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")), 1);
+            line.Queue(BuildFrame(Block(2, 1, 0, 1)), 2);
+            QVERIFY(PutFile(QStringLiteral("TempCfg"), "x", Command::LoadConfig, nullptr, *driver));
+        } else {
+            line.Queue(BuildFrame(Block(1, 16, 0, 1, "data")), 1);
+            QByteArray output;
+            GetFile(QStringLiteral("TempCfg"), output, Command::GetConfig, nullptr, *driver, kImageMaxSize);
+            QCOMPARE(output, QByteArray("data"));
+        }
     }
 
     void unsupportedProtocolSendsNothing()
@@ -391,9 +418,9 @@ private slots:
         TFakeLine line;
         auto driver = MakeLinkedDriver(line);
         QVERIFY(driver);
-        line.Queue(BuildFrame(Block(1, 1, 0, 1, blockSize)));
+        line.Queue(BuildFrame(Block(1, 1, 0, 1, blockSize)), 1);
         for (int i = 0; i < slices.size(); ++i)
-            line.Queue(BuildFrame(Block(2 + i, 1, 0, 1)));
+            line.Queue(BuildFrame(Block(2 + i, 1, 0, 1)), 1);
         const QByteArray data = Pattern(size);
         QList<QPair<int, int>> progress;
         QVERIFY(PutFile(QStringLiteral("TempCfg"), data, Command::LoadConfig,
@@ -440,7 +467,7 @@ private slots:
         auto driver = MakeLinkedDriver(line);
         QVERIFY(driver);
         for (const QByteArray &answer : answers)
-            line.Queue(answer);
+            line.Queue(answer, 1);
         QVERIFY(!PutFile(QStringLiteral("TempCfg"), Pattern(2500), Command::LoadConfig, nullptr, *driver));
         const QList<QByteArray> frames = SplitFrames(line.Written());
         QCOMPARE(frames.size(), 1 + blocksSent);

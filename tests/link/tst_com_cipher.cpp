@@ -330,6 +330,82 @@ private slots:
         QVERIFY(!driver->WriteBytes("abc"));
     }
 
+    // A device that goes away (the port reports a hang-up or EIO) ends the
+    // wait at once instead of at its time-out, closes the port and says
+    // why in the log; whatever step of the link it happens in.
+    void deviceGone_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<uint>("code");
+
+        // ReadBytes: as a read error, true with what had arrived.
+        QTest::newRow("waiting for the first byte") << 0 << true << QByteArray() << 0u;
+        QTest::newRow("between two bytes") << 1 << true << QByteArray("AB") << 0u;
+        // A frame of a message: nothing received.
+        QTest::newRow("waiting for a block") << 2 << false << QByteArray() << 0u;
+        // The handshake: no link, whatever the scanner said before.
+        QTest::newRow("handshake answer") << 3 << false << QByteArray() << 20204u;
+        QTest::newRow("accept byte") << 4 << false << QByteArray() << 20204u;
+    }
+    void deviceGone()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, result);
+        QFETCH(QByteArray, received);
+        QFETCH(uint, code);
+
+        TLogCapture log;
+        TFakeLine line;
+        std::unique_ptr<TComCipher80XX> driver;
+        if (step == 2) {
+            driver = MakeLinkedDriver(line);
+            QVERIFY(driver);
+        } else {
+            driver = MakeDriver(line);
+            QVERIFY(driver->Open());
+        }
+        const std::uint32_t goneAt = line.Now + 40;
+        line.GoneAt = goneAt;
+        QByteArray buffer;
+        switch (step) {
+        case 0: QCOMPARE(driver->ReadBytes(buffer, 4, 5000), result); break;
+        case 1:
+            line.Queue("AB", 10, 10);
+            QCOMPARE(driver->ReadBytes(buffer, 4, 5000), result);
+            break;
+        case 2: {
+            QByteArray output;
+            QCOMPARE(ReceiveMessage(*driver, Command::GetConfig, output, nullptr, 1024), 0);
+            QCOMPARE(output.isEmpty(), !result);
+            break;
+        }
+        case 3: QCOMPARE(driver->Connect(), result); break;
+        case 4:
+            // The answer and the version come in time; the device goes as
+            // the accept byte is written.
+            AnswerHandshake(line, 1);
+            line.GoneAt.reset();
+            line.WritesBeforeGone = 2;
+            QCOMPARE(driver->Connect(), result);
+            QCOMPARE(line.Written(), HandshakeRequest() + HandshakeAnswer()); // no accept byte
+            QCOMPARE(driver->ProtocolVersion(), 1);
+            break;
+        }
+        QCOMPARE(buffer, received);
+        QCOMPARE(driver->LastError(), code);
+        if (step != 4)
+            QVERIFY2(std::int32_t(line.Now - goneAt) <= 1, qPrintable(QString::number(line.Now - goneAt)));
+        QVERIFY(!driver->Opened());
+        QVERIFY(!line.IsOpen);
+        QVERIFY(log.Text().contains(QStringLiteral(" - Port COM3 perdu (5 : Erreur d'entrée/sortie)\r\n")));
+        // What the window does next: a second open of the same device.
+        line.GoneAt.reset();
+        line.WritesBeforeGone = -1;
+        QVERIFY(driver->Open());
+    }
+
     void bufferEquals_data()
     {
         QTest::addColumn<QByteArray>("buffer");

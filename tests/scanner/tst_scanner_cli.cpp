@@ -1,8 +1,12 @@
 // orvandel-cli's scanner commands against the simulator over real
 // pseudo-terminals, as a user would run them.
 
+#include "block_protocol.h"
 #include "cli_process.h"
 #include "config_document.h"
+#include "image_writer.h"
+#include "link_settings.h"
+#include "serial_port.h"
 #include "sim_process.h"
 
 #include <QFile>
@@ -29,6 +33,40 @@ QString Text(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits so long that a run ending by a time-out would outlast the CLI
+// runner's two minutes: such a row ends only because the tool saw the
+// device go.
+const QStringList kEndlessWaits{QStringLiteral("ORVANDEL_LINK_TIMEOUTS=100,600000,600000")};
+
+// A configuration image as the simulator's scanner (its default information
+// block) reads it.
+bool WriteImage(const QString &path)
+{
+    TScannerValues values;
+    values.AppVersion = QStringList{"6", "3", "0"};
+    values.KernelCode = QStringLiteral("84");
+    values.DeviceFlag = true;
+    const TXMLConfigType root = NewDefaultConfigDocument();
+    root.Config_Vorlenta().SetServer_Address(QStringLiteral("10.1.2.3"));
+    const QByteArray image = WriteConfigImage(root, values).Image;
+    QFile file(path);
+    return !image.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(image) == image.size();
+}
+
+// The tool's request for a file, as the simulator's trace shows it.
+QByteArray Request(int command, const QByteArray &name)
+{
+    QByteArray block;
+    BuildBlock(block, 1, command, 0, 1, &name);
+    return BuildFrame(block);
 }
 } // namespace
 
@@ -107,6 +145,125 @@ private slots:
         QVERIFY2(run.Err.contains(err), qPrintable(run.Err));
         if (exitCode != 0)
             QVERIFY(run.Out.isEmpty());
+    }
+
+    // Every fault of the line ends the command with the design's sentence
+    // for its action, exit status 1, nothing printed or written as if it
+    // had worked, and the device free for the next program. The device
+    // going away (the simulator's pseudo-terminal closed, or the simulator
+    // killed) is seen at once: those rows wait ten minutes otherwise.
+    void lineFaults_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("waits");       // 0 the scanner's own, 1 short, 2 endless
+        QTest::addColumn<int>("killOnFrame"); // SIGKILL once the tool asked for this command (0: never)
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<bool>("gone");
+
+        const QString getFailed = QStringLiteral("Erreur lors de la récupération de la config");
+        const QString loadFailed = QStringLiteral("Erreur lors du téléchargement de la config");
+        // Short information blocks, framed in 20 and 34 bytes (the second
+        // tells what the image writer needs); the handshake's answer and
+        // version byte take 8, the put request's acknowledgement 19.
+        const QStringList small{"--info", "se=42"};
+        const QStringList smallLoad{"--info", "kn=84&dv=1&sv=6.3.0"};
+        const QStringList slow{"--baud", "9600", "--block-size", "10"};
+        QString longInfo = QStringLiteral("se=123");
+        for (int i = 0; i < 40; ++i)
+            longInfo += QStringLiteral("&k%1=value%1").arg(i);
+        const QStringList many{"--info", longInfo, "--block-size", "64"};
+
+        QTest::newRow("infos: noise before the answer")
+            << QStringList{"--fault", "noise=1"} << "infos" << 1 << 0 << getFailed << false;
+        QTest::newRow("infos: noise among the blocks")
+            << many + QStringList{"--fault", "noise=3"} << "infos" << 1 << 0 << getFailed << false;
+        QTest::newRow("get: noise") << QStringList{"--config", "IMAGE", "--fault", "noise=2"} << "get-config" << 1 << 0
+                                    << getFailed << false;
+        QTest::newRow("load: noise on an acknowledgement")
+            << QStringList{"--fault", "noise=3"} << "load-config" << 1 << 0 << loadFailed << false;
+        QTest::newRow("get: silence inside the image")
+            << small + QStringList{"--config", "IMAGE", "--fault", "silence-after=58"} << "get-config" << 1 << 0
+            << getFailed << false;
+        QTest::newRow("load: no acknowledgement after the block size")
+            << smallLoad + QStringList{"--fault", "silence-after=61"} << "load-config" << 1 << 0 << loadFailed << false;
+        QTest::newRow("infos: handshake only")
+            << QStringList{"--fault", "handshake-only"} << "infos" << 1 << 0 << getFailed << false;
+        // The information block read after connecting fails first: nothing
+        // of the configuration is sent.
+        QTest::newRow("load: handshake only")
+            << QStringList{"--fault", "handshake-only"} << "load-config" << 1 << 0 << getFailed << false;
+        QTest::newRow("infos: device gone inside a frame")
+            << small + QStringList{"--fault", "vanish-after=18"} << "infos" << 2 << 0 << getFailed << true;
+        QTest::newRow("get: device gone inside the image")
+            << small + QStringList{"--config", "IMAGE", "--fault", "vanish-after=58"} << "get-config" << 2 << 0
+            << getFailed << true;
+        QTest::newRow("load: device gone after the block size")
+            << smallLoad + QStringList{"--fault", "vanish-after=61"} << "load-config" << 2 << 0 << loadFailed << true;
+        QTest::newRow("infos: simulator killed") << slow << "infos" << 2 << Command::GetInfos << getFailed << true;
+        QTest::newRow("get: simulator killed")
+            << slow + QStringList{"--config", "IMAGE"} << "get-config" << 2 << Command::GetConfig << getFailed << true;
+        QTest::newRow("load: simulator killed")
+            << slow << "load-config" << 2 << Command::LoadConfig << loadFailed << true;
+    }
+    void lineFaults()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QString, command);
+        QFETCH(int, waits);
+        QFETCH(int, killOnFrame);
+        QFETCH(QString, err);
+        QFETCH(bool, gone);
+
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("image.bin"));
+        QVERIFY(WriteImage(image));
+        simArguments.replaceInStrings(QStringLiteral("IMAGE"), image);
+        const QString trace = dir.filePath(QStringLiteral("trace.bin"));
+        const QString in = WriteConfig(dir, QStringLiteral("in.xml"), QStringLiteral("10.1.2.3"));
+        const QString out = dir.filePath(QStringLiteral("out.xml"));
+        QStringList arguments{command, "--port"};
+        TSimProcess sim;
+        QVERIFY(sim.Start(simArguments + QStringList{"--trace", trace}));
+        arguments.append(sim.Path);
+        if (command == QLatin1String("get-config"))
+            arguments.append(out);
+        else if (command == QLatin1String("load-config"))
+            arguments.append(in);
+
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QStringList extra = waits == 1 ? kShortWaits : waits == 2 ? kEndlessWaits : QStringList{};
+        for (const QString &entry : extra)
+            environment.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        cli.setProcessEnvironment(environment);
+        cli.start(QStringLiteral(ORVANDEL_CLI_PATH), arguments);
+        QVERIFY(cli.waitForStarted(30000));
+        if (killOnFrame != 0) {
+            // Once the request is on the line, a few blocks in.
+            const QByteArray request =
+                Request(killOnFrame, killOnFrame == Command::GetInfos ? QByteArray("Info") : QByteArray("TempCfg"));
+            QTRY_VERIFY_WITH_TIMEOUT(Bytes(trace).contains(request), 60000);
+            QTest::qWait(150);
+            QVERIFY(cli.state() == QProcess::Running); // still in the middle of it
+            sim.Kill();
+        }
+        QVERIFY2(cli.waitForFinished(120000), "the command outlived the device");
+        const QString errors = QString::fromUtf8(cli.readAllStandardError());
+        QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(cli.exitCode() == 1, qPrintable(errors));
+        QVERIFY2(errors.contains(err), qPrintable(errors));
+        QVERIFY2(cli.readAllStandardOutput().isEmpty(), "something was printed as if it had worked");
+        QVERIFY(!QFile::exists(out));
+        if (gone) {
+            QVERIFY(!QFile::exists(sim.Path)); // the device went with the simulator
+        } else {
+            // The port was let go: another program opens it.
+            const std::unique_ptr<TSerialPort> port = CreateSystemSerialPort();
+            QVERIFY(port->Open(sim.Path));
+            QVERIFY(port->Close());
+            QVERIFY(sim.StopCleanly());
+        }
     }
 
     void badUsage_data()

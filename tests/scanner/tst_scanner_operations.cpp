@@ -95,7 +95,7 @@ private slots:
         TFakeLine line;
         auto driver = MakeLinkedDriver(line);
         QVERIFY(driver);
-        line.Queue(BuildFrame(Block(1, 21, 0, 1, ToAnsi(QStringLiteral("na=Zoé&dv=1")))));
+        line.Queue(BuildFrame(Block(1, 21, 0, 1, ToAnsi(QStringLiteral("na=Zoé&dv=1")))), 1);
         QStringList lines;
         TScannerValues values;
         QVERIFY(GetScannerInfos(*driver, lines, values, nullptr));
@@ -111,7 +111,7 @@ private slots:
 
         // More than an information block may hold: refused, unanswered.
         line.Writes.clear();
-        line.Queue(BuildFrame(Block(1, 21, 0, 1) + QByteArray(kMaxInfoSize + 1, 'x')));
+        line.Queue(BuildFrame(Block(1, 21, 0, 1) + QByteArray(kMaxInfoSize + 1, 'x')), 1);
         QVERIFY(!GetScannerInfos(*driver, lines, values, nullptr));
         QVERIFY(lines.isEmpty());
         QCOMPARE(SplitFrames(line.Written()).size(), 1); // the request alone
@@ -157,6 +157,7 @@ private slots:
         QTest::newRow("auto: window closes") << true << three << 0 << "" << 2 << false << true;
         QTest::newRow("selected port answers") << false << three << 1 << "B" << -1 << true << true;
         QTest::newRow("selected port silent") << false << three << 1 << "" << -1 << false << true;
+        QTest::newRow("selected port goes away") << false << three << 1 << "gone" << -1 << false << true;
         QTest::newRow("selected port unusable") << false << three << 2 << "absent" << -1 << false << false;
         QTest::newRow("nothing selected") << false << three << -1 << "B" << -1 << false << false;
     }
@@ -176,6 +177,8 @@ private slots:
         line.Peer = [&](TFakeLine &l, const QByteArray &bytes) {
             if (bytes == HandshakeRequest())
                 ++handshakes;
+            if (answering == "gone" && bytes == HandshakeRequest())
+                l.GoneAt = l.Now + 5; // unplugged while the scanner is awaited
             if (l.CurrentName != answering)
                 return;
             if (bytes == HandshakeRequest())
@@ -216,6 +219,13 @@ private slots:
                 QCOMPARE(line.OpenedNames, QStringList{"B"}); // the port stays open between attempts
         } else if (tag == "auto: window closes") {
             QCOMPARE(handshakes, 2);
+        } else if (tag == "selected port goes away") {
+            // Nothing left to retry on: the connect ends with the device.
+            QCOMPARE(handshakes, 1);
+            QVERIFY2(line.Now - start < 100, qPrintable(QString::number(line.Now - start)));
+            QVERIFY(!driver->Opened());
+            QVERIFY(!line.IsOpen);
+            QCOMPARE(driver->LastError(), 20204u);
         }
     }
 

@@ -171,7 +171,7 @@ private slots:
         TFakeLine line;
         auto driver = MakeLinkedDriver(line, char(version));
         QVERIFY(driver);
-        line.Queue(answer);
+        line.Queue(answer, 1);
         TScannerValues values = Scanner(QStringLiteral("9.9.9"), QStringLiteral("99"), true);
         QStringList boxes;
         TScannerSession session(*driver, values, Hooks(line, log, boxes));
@@ -241,7 +241,7 @@ private slots:
         TFakeLine line;
         auto driver = MakeLinkedDriver(line, char(version));
         QVERIFY(driver);
-        line.Queue(answer);
+        line.Queue(answer, 1);
         TScannerValues values = Scanner(appVersion, QStringLiteral("84"), true);
         QStringList boxes;
         TScannerSessionHooks hooks = Hooks(line, log, boxes);
@@ -314,8 +314,8 @@ private slots:
         auto driver = MakeLinkedDriver(line, char(version));
         QVERIFY(driver);
         if (acknowledged) {
-            line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")));
-            line.Queue(BuildFrame(Block(2, 1, 0, 1)));
+            line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")), 1);
+            line.Queue(BuildFrame(Block(2, 1, 0, 1)), 1);
         }
         TScannerValues values = Scanner(appVersion, QStringLiteral("84"), true);
         QStringList boxes;
@@ -417,8 +417,8 @@ private slots:
         if (back == QLatin1String("corrupt"))
             served[7] = char(served.at(7) ^ 0x01);
 
-        line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")));
-        line.Queue(BuildFrame(Block(2, 1, 0, 1)));
+        line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")), 1);
+        line.Queue(BuildFrame(Block(2, 1, 0, 1)), 1);
         if (back != QLatin1String("none"))
             line.Queue(FileAnswer(16, served), 10);
         QStringList boxes;
@@ -512,8 +512,8 @@ private slots:
         QVERIFY(line.Written().isEmpty());
 
         fields.CheckWep = false;
-        line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")));
-        line.Queue(BuildFrame(Block(2, 1, 0, 1)));
+        line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")), 1);
+        line.Queue(BuildFrame(Block(2, 1, 0, 1)), 1);
         QVERIFY(session.LoadConfig(fields, GoodDocument()).Ok());
     }
 

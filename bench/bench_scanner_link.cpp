@@ -11,9 +11,9 @@
 
 #include "bench_goal.h"
 #include "com_cipher.h"
+#include "config_document.h"
 #include "connect_scan.h"
 #include "file_commands.h"
-#include "config_document.h"
 #include "image_format.h"
 #include "scanner_session.h"
 

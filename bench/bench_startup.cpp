@@ -80,9 +80,9 @@ int main(int argc, char *argv[])
         searches.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::printf("Port search, %d rounds: %lld candidates (%s), %lld usable; min %.2f ms, median %.2f ms, max %.2f ms\n",
-                kSearchRounds, static_cast<long long>(candidates.size()),
-                qPrintable(candidates.join(QLatin1Char(' '))), static_cast<long long>(ports.size()),
-                *std::min_element(searches.begin(), searches.end()), Median(searches), Largest(searches));
+                kSearchRounds, static_cast<long long>(candidates.size()), qPrintable(candidates.join(QLatin1Char(' '))),
+                static_cast<long long>(ports.size()), *std::min_element(searches.begin(), searches.end()),
+                Median(searches), Largest(searches));
     ReportGoal("Port search", Median(searches), 50, "%.2f ms");
 
     TWebSim sim;

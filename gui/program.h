@@ -14,5 +14,4 @@
 
 // `shown` runs once the window has been shown, before the event loop
 // starts. Returns the event loop's status.
-int RunMainWindow(QApplication &app, TMainFormOptions options,
-                  const std::function<void(TMainForm &)> &shown = {});
+int RunMainWindow(QApplication &app, TMainFormOptions options, const std::function<void(TMainForm &)> &shown = {});

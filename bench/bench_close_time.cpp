@@ -319,10 +319,9 @@ int main(int argc, char *argv[])
     QString bigInfo = QStringLiteral("ta=12&kn=84A1&dv=1&sv=6.3.0d_x");
     while (bigInfo.size() < 4000)
         bigInfo += QStringLiteral("&k%1=valeur-de-test").arg(bigInfo.size());
-    TSim slow;
+    const QStringList slowArguments{"--baud", "115200", "--block-size", "10", "--info", bigInfo};
     TSilentPort silent;
-    if (!plain.Start({"--baud", "115200"}) || silent.Path.isEmpty()
-        || !slow.Start({"--baud", "115200", "--block-size", "10", "--info", bigInfo})) {
+    if (!plain.Start({"--baud", "115200"}) || silent.Path.isEmpty()) {
         std::fprintf(stderr, "bench_close_time: simulator or pseudo-terminal unavailable\n");
         return 1;
     }
@@ -332,11 +331,18 @@ int main(int argc, char *argv[])
     std::printf("%-36s %8s %8s %8s\n", "state", "min", "median", "max");
     std::vector<double> medians;
     for (const TStateInfo &info : kStates) {
-        const QString port = info.State == TState::Retrying   ? silent.Path
-                             : info.State == TState::Transfer ? slow.Path
-                                                              : plain.Path;
         std::vector<double> times;
         for (int round = 0; round < kRounds; ++round) {
+            // A transfer cut by the close leaves its simulator in the middle
+            // of a message: each round gets a fresh one.
+            TSim slow;
+            if (info.State == TState::Transfer && !slow.Start(slowArguments)) {
+                std::fprintf(stderr, "bench_close_time: simulator unavailable\n");
+                return 1;
+            }
+            const QString port = info.State == TState::Retrying   ? silent.Path
+                                 : info.State == TState::Transfer ? slow.Path
+                                                                  : plain.Path;
             QString why;
             const double ms = CloseRound(self, info, port, web, why);
             silent.Drain();

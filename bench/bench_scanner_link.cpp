@@ -6,7 +6,7 @@
 //     as the window runs it: wall time against the line time of both
 //     transfers. Goal: 1.03.
 //  3. CPU time used by a 10-second connect attempt that nobody answers, in
-//     % of one core. Goal: 1 %.
+//     % of one core (median of three). Goal: 1 %.
 //   cmake --build build --target bench_scanner_link && build/bench/bench_scanner_link [transfers|connect]
 
 #include "bench_goal.h"
@@ -34,7 +34,8 @@ namespace {
 
 constexpr std::uint32_t kBaud = 115200;
 constexpr int kImageSize = 1057;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
+constexpr int kConnectRounds = 3;
 
 qint64 g_read = 0;
 qint64 g_written = 0;
@@ -206,26 +207,34 @@ int IdleConnectBench()
     cfmakeraw(&tio);
     tcsetattr(keep, TCSANOW, &tio);
 
+    // As the window has it: messages processed and a close asked at every
+    // turn of a wait, and between attempts.
     TComCipher80XX driver(CreateSystemSerialPort, SystemTickCount, [] { QCoreApplication::processEvents(); });
+    driver.SetCancel([] { return false; });
     TConnectScanHooks hooks;
     hooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
     hooks.Sleep = [] { QThread::msleep(1); };
-    const double cpuStart = CpuSeconds();
-    QElapsedTimer timer;
-    timer.start();
-    const bool connected = ConnectScan(driver, {path}, 0, false, false, hooks);
-    const double wall = timer.nsecsElapsed() / 1e9;
-    const double cpu = CpuSeconds() - cpuStart;
-    driver.Close();
+    hooks.CloseRequested = [] { return false; };
+    std::vector<double> shares;
+    for (int round = 0; round < kConnectRounds; ++round) {
+        const double cpuStart = CpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        const bool connected = ConnectScan(driver, {path}, 0, false, false, hooks);
+        const double wall = timer.nsecsElapsed() / 1e9;
+        const double cpu = CpuSeconds() - cpuStart;
+        driver.Close();
+        if (connected) {
+            std::fprintf(stderr, "something answered\n");
+            return 1;
+        }
+        std::printf("Connect attempt, no answer: %.2f s wall, %.3f s CPU (%.2f %% of one core)\n", wall, cpu,
+                    100.0 * cpu / wall);
+        shares.push_back(100.0 * cpu / wall);
+    }
     ::close(keep);
     ::close(master);
-    if (connected) {
-        std::fprintf(stderr, "something answered\n");
-        return 1;
-    }
-    std::printf("Connect attempt, no answer: %.2f s wall, %.3f s CPU (%.2f %% of one core)\n", wall, cpu,
-                100.0 * cpu / wall);
-    ReportGoal("Unanswered connect CPU", 100.0 * cpu / wall, 1.0, "%.2f %%");
+    ReportGoal("Unanswered connect CPU", Median(shares), 1.0, "%.2f %%");
     return 0;
 }
 

@@ -102,7 +102,7 @@ void Print(const char *name, std::vector<TSample> samples, double goal)
                 "(best %.3f, worst %.3f)\n",
                 name, samples.size(), median.Wall * 1000, static_cast<long long>(median.Bytes),
                 LineSeconds(median.Bytes) * 1000, median.Ratio, samples.front().Ratio, samples.back().Ratio);
-    ReportGoal((std::string(name) + " / line time").c_str(), median.Ratio, goal, "%.3f");
+    ReportGoal((std::string(name) + " / line time").c_str(), median.Ratio, goal, "%.4f");
 }
 
 int TransferBench()

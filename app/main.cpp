@@ -1,3 +1,4 @@
+#include "appinfo.h"
 #include "program.h"
 #include "serial_port.h"
 #include "translations.h"
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
+    // Lets a desktop match the window with the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(DesktopEntryName().chopped(int(qstrlen(".desktop"))));
     InstallQtFrenchTranslation(app);
 
     TMainFormOptions options;

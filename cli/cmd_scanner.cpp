@@ -121,7 +121,7 @@ int RunPorts(const QStringList &arguments)
     QStringList ports;
     SearchValidePortCom(driver, ports, SerialPortCandidates());
     for (const QString &port : ports)
-        PrintLine(port);
+        PrintLine(PortListText(port, SerialPortLabel(port)));
     return CliExit::Ok;
 }
 

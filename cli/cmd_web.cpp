@@ -56,7 +56,7 @@ void LoadCredentials(TNetConfig &session)
     // The settings (and the store behind them) are asked only for what the
     // environment does not give.
     if (!loginSet || !passwordSet)
-        ReadSettings(settings, AppDir());
+        ReadSettings(settings, SettingsReadDir());
     session.SetCredentials(loginSet ? qEnvironmentVariable("ORVANDEL_LOGIN") : settings.WebLogin,
                            passwordSet ? qEnvironmentVariable("ORVANDEL_PASSWORD") : settings.WebPassword);
 }

@@ -1,7 +1,13 @@
 # One interface target carries the warnings, defines and sanitizer flags of
 # every target of the project.
 add_library(orvandel_cfg INTERFACE)
-target_compile_options(orvandel_cfg INTERFACE -Wall -Wextra -Wpedantic)
+if(MSVC)
+  # The sources are UTF-8 (French texts); cl reads the ANSI code page
+  # unless told otherwise.
+  target_compile_options(orvandel_cfg INTERFACE /W4 /utf-8 /permissive- /Zc:__cplusplus)
+else()
+  target_compile_options(orvandel_cfg INTERFACE -Wall -Wextra -Wpedantic)
+endif()
 target_compile_definitions(orvandel_cfg INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_URL_CAST_FROM_STRING
@@ -41,8 +47,10 @@ target_compile_definitions(orvandel_qttest INTERFACE QT_TESTLIB_LIB)
 # The tests' own code needs no optimisation and only line tables (enough for
 # a backtrace or a sanitizer report); the code under test keeps the build
 # type's flags. This halves what a test source costs to compile.
-target_compile_options(orvandel_qttest INTERFACE
-  "$<$<CONFIG:RelWithDebInfo>:-O0;-g1>" "$<$<CONFIG:Release,MinSizeRel>:-O0>")
+if(NOT MSVC)
+  target_compile_options(orvandel_qttest INTERFACE
+    "$<$<CONFIG:RelWithDebInfo>:-O0;-g1>" "$<$<CONFIG:Release,MinSizeRel>:-O0>")
+endif()
 if(ORVANDEL_SANITIZE)
   # The code under test keeps both sanitizers, and every test runs with
   # both runtimes; the tests' own code (QtTest's macros expand into a great
@@ -61,7 +69,7 @@ endif()
 # QtTest declares) compile without it, as do the libraries and programs,
 # where a header precompiled for them cost more to build and load than it
 # saved.
-if(ORVANDEL_PCH)
+if(ORVANDEL_PCH AND ORVANDEL_TESTS)
   add_library(orvandel_pch_test OBJECT ${CMAKE_CURRENT_LIST_DIR}/pch/pch_owner.cpp)
   target_link_libraries(orvandel_pch_test PRIVATE orvandel_cfg orvandel_qttest)
   target_precompile_headers(orvandel_pch_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pch/pch_test.h)
@@ -189,7 +197,7 @@ function(orvandel_add_test name)
     set_source_files_properties(${moc_file} PROPERTIES HEADER_FILE_ONLY ON)
     target_include_directories(${target} PRIVATE ${moc_dir})
   endif()
-  if(ORVANDEL_PCH)
+  if(TARGET orvandel_pch_test)
     _orvandel_links_qt_gui(qt_gui ${T_LIBS})
     if(NOT qt_gui)
       target_precompile_headers(${target} REUSE_FROM orvandel_pch_test)

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 std::atomic<bool> PreprodMode{false};
 std::atomic<bool> LogMode{false};
@@ -13,7 +15,8 @@ std::atomic<bool> MiniMode{false};
 
 namespace {
 QMutex g_appDirLock;
-QString g_appDir;
+QString g_appDir;     // config.txt written, Log
+QString g_programDir; // the executable's folder
 
 QString WithSeparator(const QString &directory)
 {
@@ -32,15 +35,69 @@ QString AppDir()
     return g_appDir;
 }
 
+QString ProgramDir()
+{
+    QMutexLocker lock(&g_appDirLock);
+    if (g_programDir.isEmpty())
+        return WithSeparator(QDir::currentPath());
+    return g_programDir;
+}
+
+QString SettingsReadDir()
+{
+    const QString files = AppDir();
+    const QString program = ProgramDir();
+    if (files == program || QFileInfo::exists(files + QStringLiteral("config.txt")))
+        return files;
+    return program;
+}
+
+QString DesktopEntryName()
+{
+    return QStringLiteral(ORVANDEL_DESKTOP_ENTRY);
+}
+
+namespace {
+// Whether the program's own folder takes config.txt and the Log folder.
+bool ProgramFolderTakesFiles(const QString &programDir)
+{
+    // An installed program keeps its files per user even when run by root,
+    // for whom /usr/bin is writable.
+    if (QFileInfo::exists(programDir + QStringLiteral("../share/applications/") + DesktopEntryName()))
+        return false;
+    // Creating a file answers what mode bits, access lists and read-only
+    // mounts decide together.
+    QTemporaryFile probe(programDir + QStringLiteral(".orvandel-XXXXXX"));
+    return probe.open();
+}
+} // namespace
+
 void InitAppDir()
 {
-    SetAppDir(QCoreApplication::applicationDirPath());
+    InitAppDir(QCoreApplication::applicationDirPath(),
+               QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+void InitAppDir(const QString &programDir, const QString &userDataDir)
+{
+    const QString program = WithSeparator(programDir);
+    QString files = program;
+    if (!userDataDir.isEmpty() && !ProgramFolderTakesFiles(program)) {
+        files = WithSeparator(userDataDir);
+        // A folder that cannot be made shows up at the first write, whose
+        // caller reports it; the log stays silent as always.
+        QDir().mkpath(files);
+    }
+    QMutexLocker lock(&g_appDirLock);
+    g_programDir = program;
+    g_appDir = files;
 }
 
 void SetAppDir(const QString &directory)
 {
     QMutexLocker lock(&g_appDirLock);
     g_appDir = WithSeparator(directory);
+    g_programDir = g_appDir;
 }
 
 void ReadModeWords(const QStringList &arguments)

@@ -7,12 +7,33 @@
 #include <QStringList>
 #include <atomic>
 
-// Directory of the executable with a trailing separator; config.txt and the
-// Log folder live here. Falls back to the current directory before
+// Where config.txt is written and the Log folder lives, with a trailing
+// separator: the executable's folder, as a program copied into a folder of
+// its own expects; the per-user data folder for an installed program (its
+// desktop entry in ../share/applications beside its folder) and for one
+// whose folder cannot be written, so neither scatters files into a system
+// folder nor loses them. Falls back to the current directory before
 // InitAppDir ran. Tests point it elsewhere with SetAppDir.
 QString AppDir();
-void InitAppDir(); // from QCoreApplication::applicationDirPath()
+// The executable's folder, with a trailing separator.
+QString ProgramDir();
+// Where config.txt is read from: AppDir(), except when AppDir() is the
+// per-user folder and holds no config.txt yet; then the program's folder,
+// so a config.txt shipped beside an installed program is still read. Every
+// rewrite goes to AppDir() and carries every key, so once one happened the
+// user's own copy is the one read.
+QString SettingsReadDir();
+// From QCoreApplication::applicationDirPath() and the per-user data folder
+// QStandardPaths gives (AppDataLocation); the application name must be set.
+void InitAppDir();
+// The same choice for a given program folder and per-user folder (which is
+// created when chosen). An empty userDataDir keeps the program's folder.
+void InitAppDir(const QString &programDir, const QString &userDataDir);
+// Program folder and file folder alike.
 void SetAppDir(const QString &directory);
+
+// The name of the desktop entry an installation puts in share/applications.
+QString DesktopEntryName();
 
 extern std::atomic<bool> PreprodMode;
 extern std::atomic<bool> LogMode;

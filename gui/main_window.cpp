@@ -15,6 +15,7 @@
 #include "window_layout.h"
 #include "window_style.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +108,24 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         return {QStyledItemDelegate::sizeHint(option, index).width(), 16};
+    }
+};
+
+// What is plugged in behind a port; the item's text stays the port's name,
+// which is what is opened and what the edit shows and takes.
+constexpr int kPortLabelRole = Qt::UserRole + 1;
+
+// The port list's drop-down: each port with what is plugged in behind it.
+class TPortItemDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = PortListText(option->text, index.data(kPortLabelRole).toString());
     }
 };
 } // namespace
@@ -464,6 +483,7 @@ void TMainForm::BuildTopBar()
     ComboComPort->setObjectName(QStringLiteral("ComboComPort"));
     ComboComPort->setEditable(true);
     ComboComPort->setGeometry(682, 2, 96, 22);
+    ComboComPort->setItemDelegate(new TPortItemDelegate(ComboComPort));
     ComboComPort->hide(); // shown at the end of start-up
 
     CheckAutoConnect = new QCheckBox(QStringLiteral("Auto"), Panel1);
@@ -535,7 +555,7 @@ void TMainForm::FormCreate()
     ReadModeWords(m_options.Arguments);
 
     m_settings = std::make_unique<TConfigFile>();
-    ReadSettings(*m_settings, AppDir(),
+    ReadSettings(*m_settings, SettingsReadDir(),
                  m_options.CredentialStore ? *m_options.CredentialStore : DefaultCredentialStore());
     RunHook(m_hooks.CreateWebSession);
     WriteLog(QStringLiteral("Fichier config chargé"));
@@ -613,12 +633,24 @@ void TMainForm::CloseFromSystem()
     FileExitExecute();
 }
 
-void TMainForm::SearchPorts(const QStringList &candidates)
+void TMainForm::SearchPorts(const QStringList &candidates, const TPortLabeler &labeler)
 {
     QStringList ports;
     SearchValidePortCom(*m_driver, ports, candidates);
     ComboComPort->clear();
     ComboComPort->addItems(ports);
+    // The drop-down is as wide as its longest line, not the narrow field.
+    const QFontMetrics metrics(ComboComPort->view()->font());
+    int width = 0;
+    for (int i = 0; i < ports.size(); ++i) {
+        const QString label = labeler ? labeler(ports.at(i)) : SerialPortLabel(ports.at(i));
+        if (!label.isEmpty()) {
+            ComboComPort->setItemData(i, label, kPortLabelRole);
+            ComboComPort->setItemData(i, label, Qt::ToolTipRole);
+        }
+        width = qMax(width, metrics.horizontalAdvance(PortListText(ports.at(i), label)));
+    }
+    ComboComPort->view()->setMinimumWidth(width + 24);
     ComboComPort->setCurrentIndex(ports.isEmpty() ? -1 : 0);
 }
 

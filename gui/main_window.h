@@ -15,6 +15,7 @@
 
 #include "com_cipher.h"
 #include "error.h"
+#include "port_search.h"
 #include "settings.h"
 
 #include <QMainWindow>
@@ -115,7 +116,10 @@ public:
     TComCipher80XX &Driver() { return *m_driver; }
     // The port search over the given device names, at start-up and by
     // "Actualiser COM": refills ComboComPort and selects its first entry.
-    void SearchPorts(const QStringList &candidates);
+    // Each entry's drop-down line and tool tip tell what is plugged in
+    // behind it (labeler, SerialPortLabel when empty); its text stays the
+    // port's name.
+    void SearchPorts(const QStringList &candidates, const TPortLabeler &labeler = {});
     // The scanner link's share of shutdown: when the port is open, end the
     // link and close it.
     void EndScannerLink();

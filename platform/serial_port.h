@@ -113,6 +113,14 @@ std::unique_ptr<TSerialPort> CreateSystemSerialPort();
 // the serial devices present under /dev elsewhere.
 QStringList SerialPortCandidates();
 
+// What is plugged in behind a port, for the port list: the USB device's
+// maker and product as it names itself ("FTDI FT232R USB UART"), its vendor
+// and product numbers ("0403:6001") when it gives no names, empty when the
+// system does not say (not a USB device; Windows). On Linux it comes from
+// sysfs under sysfsRoot (a test passes a tree of its own). Control and
+// format characters the device sent are shown as blanks.
+QString SerialPortLabel(const QString &portName, const QString &sysfsRoot = QStringLiteral("/sys"));
+
 // POSIX: the serial device names among deviceNames (ttyS, ttyUSB, ttyACM,
 // rfcomm followed by a number), family by family in that order, numbers in
 // natural order ("ttyS2" before "ttyS10").

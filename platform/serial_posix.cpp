@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <tuple>
@@ -397,6 +398,53 @@ QStringList SerialPortCandidates()
     for (const QString &name : NaturalPortOrder(names))
         result.append(dev.absoluteFilePath(name));
     return result;
+}
+
+namespace {
+// One sysfs attribute: a short line. What a device puts there is its own
+// choice, so it is bounded and made safe to show on a screen or terminal.
+QString ReadDeviceString(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.read(256));
+    for (QChar &c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    }
+    return text.simplified();
+}
+} // namespace
+
+QString SerialPortLabel(const QString &portName, const QString &sysfsRoot)
+{
+    // A link such as /dev/serial/by-id/... names the device it points to.
+    const QString target = QFileInfo(portName).canonicalFilePath();
+    const QString name = QFileInfo(target.isEmpty() ? portName : target).fileName();
+    const QString root = QFileInfo(sysfsRoot).canonicalFilePath();
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || root.isEmpty())
+        return {};
+    // The tty's device is the USB serial port (ttyUSB) or the interface
+    // (ttyACM); the USB device, which carries the names, is one or two
+    // folders above.
+    QString folder =
+        QFileInfo(root + QStringLiteral("/class/tty/") + name + QStringLiteral("/device")).canonicalFilePath();
+    for (int level = 0; level < 4 && folder.startsWith(root + QLatin1Char('/')); ++level) {
+        if (QFileInfo::exists(folder + QStringLiteral("/idVendor"))) {
+            const QString label = QString(ReadDeviceString(folder + QStringLiteral("/manufacturer")) + QLatin1Char(' ')
+                                          + ReadDeviceString(folder + QStringLiteral("/product")))
+                                      .trimmed();
+            if (!label.isEmpty())
+                return label;
+            const QString vendor = ReadDeviceString(folder + QStringLiteral("/idVendor"));
+            const QString product = ReadDeviceString(folder + QStringLiteral("/idProduct"));
+            return vendor.isEmpty() ? QString() : vendor + QLatin1Char(':') + product;
+        }
+        folder = QFileInfo(folder).path();
+    }
+    return {};
 }
 
 std::uint32_t SystemTickCount()

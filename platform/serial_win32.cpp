@@ -25,7 +25,7 @@ public:
     {
         if (m_handle != INVALID_HANDLE_VALUE || name.isEmpty())
             return false;
-        const std::wstring path = (QStringLiteral("\\\\.\\") + name).toStdWString();
+        const std::wstring path = QString(QStringLiteral("\\\\.\\") + name).toStdWString();
         m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         m_gone = 0;
         return m_handle != INVALID_HANDLE_VALUE;
@@ -226,6 +226,11 @@ QStringList SerialPortCandidates()
     for (int n = 1; n <= 255; ++n)
         names.append(QStringLiteral("COM") + QString::number(n));
     return names;
+}
+
+QString SerialPortLabel(const QString &, const QString &)
+{
+    return {};
 }
 
 std::uint32_t SystemTickCount()

@@ -18,3 +18,10 @@ void SearchValidePortCom(TComCipher80XX &driver, QStringList &ports, const QStri
     }
     WriteLog(QStringLiteral("Fin de recherche des Ports COM disponibles"));
 }
+
+QString PortListText(const QString &portName, const QString &label)
+{
+    if (label.isEmpty())
+        return portName;
+    return portName + QStringLiteral("  ") + label;
+}

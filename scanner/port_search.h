@@ -2,6 +2,7 @@
 #include "serial_port.h"
 
 #include <QStringList>
+#include <functional>
 
 class TComCipher80XX;
 
@@ -10,3 +11,11 @@ class TComCipher80XX;
 // refusing the set-up (errors 20202, 20203). The caller selects the first.
 void SearchValidePortCom(TComCipher80XX &driver, QStringList &ports,
                          const QStringList &candidates = SerialPortCandidates());
+
+// What is plugged in behind a port (SerialPortLabel, or a stand-in in tests).
+using TPortLabeler = std::function<QString(const QString &portName)>;
+
+// A line of the port list as the CLI prints it and the window's drop-down
+// shows it: "PATH  Maker Product", or the name alone when nothing is known.
+// The name stays what is opened and typed.
+QString PortListText(const QString &portName, const QString &label);

@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-all=(bench_scanner_link bench_startup bench_close_time bench_web_stop bench_config_load)
+all=(bench_scanner_link bench_startup bench_close_time bench_web_stop bench_stage bench_config_load)
 benchmarks=("$@")
 [[ ${#benchmarks[@]} -eq 0 ]] && benchmarks=("${all[@]}")
 for name in "${benchmarks[@]}"; do

@@ -12,6 +12,7 @@ packages=(
   dbus dbus-bin dbus-daemon gnome-keyring
   xvfb xauth fonts-dejavu-core fonts-wine
   openssl python3
+  dpkg-dev desktop-file-utils g++-mingw-w64-x86-64-posix
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal
 # build (build/), then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/).
+# UndefinedBehaviorSanitizer (build-asan/). The normal pass also compiles the
+# Windows-only sources with a cross compiler (scripts/check-win32.sh) and
+# builds, installs and starts the Debian package (scripts/package-test.sh).
 #
 #   scripts/test.sh [--quick] [-- CTEST-ARGUMENTS...]
 #
@@ -59,7 +61,18 @@ suite() {
     "${ctest_arguments[@]}")
 }
 
+echo "== Windows-only sources"
+scripts/check-win32.sh
+
 suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The installed program; a run that picks its tests leaves it out.
+if [[ ${#ctest_arguments[@]} -eq 0 ]]; then
+  echo "== build: Debian package"
+  scripts/package-test.sh build
+else
+  echo "== Debian package skipped (tests picked by ctest arguments)"
+fi
 
 if [[ $sanitizers == 0 ]]; then
   echo "== sanitizer pass skipped"

@@ -145,13 +145,23 @@ int main(int argc, char *argv[])
         QStringLiteral("drop-ack, corrupt-byte, wrong-sequence, silence-after=N, handshake-only, vanish-after=N, "
                        "noise=K, version-byte=N, endless-config, alter-config, forget-config"),
         QStringLiteral("FAULT"));
+    const QCommandLineOption serialsOption(
+        QStringLiteral("serial-sequence"),
+        QStringLiteral("Numéros de série des douchettes successives, séparés par des virgules"),
+        QStringLiteral("SE1,SE2,..."));
     parser.addOptions({linkOption, configOption, saveOption, traceOption, infoOption, cradleOption, blockOption,
-                       baudOption, faultOption});
+                       baudOption, faultOption, serialsOption});
     parser.process(app);
 
     TTerminalOptions options;
     options.Cradle = parser.isSet(cradleOption);
     options.Info = ToAnsi(parser.isSet(infoOption) ? parser.value(infoOption) : QString::fromUtf8(kDefaultInfo));
+    if (parser.isSet(serialsOption)) {
+        options.SerialSequence = parser.value(serialsOption).split(QLatin1Char(','));
+        for (const QString &serial : options.SerialSequence)
+            if (serial.isEmpty() || serial.contains(QLatin1Char('&')) || serial.contains(QLatin1Char('=')))
+                return Fail(QStringLiteral("numéro de série invalide dans --serial-sequence : ") + serial);
+    }
     bool ok = false;
     options.BlockSize = parser.value(blockOption).toInt(&ok);
     if (!ok || options.BlockSize < 10 || options.BlockSize > 1024)

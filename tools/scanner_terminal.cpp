@@ -76,6 +76,18 @@ QByteArray WithServerPortRaised(const QByteArray &image)
     return image;
 }
 
+QByteArray WithSerial(const QByteArray &info, const QString &serial)
+{
+    QList<QByteArray> entries = info.split('&');
+    const QByteArray entry = "se=" + ToAnsi(serial);
+    for (QByteArray &existing : entries)
+        if (existing == "se" || existing.startsWith("se=")) {
+            existing = entry;
+            return entries.join('&');
+        }
+    return info.isEmpty() ? entry : info + '&' + entry;
+}
+
 TScannerTerminal::TScannerTerminal(TTerminalOptions options) : m_options(std::move(options))
 {
     m_options.BlockSize = std::clamp(m_options.BlockSize, kMinBlockSize, kMaxBlockSize);
@@ -273,6 +285,8 @@ QByteArray TScannerTerminal::HandleBlock(const QByteArray &payload)
         return {};
     case Command::Disconnect:
         Unlink();
+        if (m_serialIndex + 1 < m_options.SerialSequence.size())
+            ++m_serialIndex;
         if (OnDisconnect)
             OnDisconnect();
         return {};
@@ -283,7 +297,9 @@ QByteArray TScannerTerminal::HandleBlock(const QByteArray &payload)
         if (header.Command == Command::GetConfig && name == QLatin1String("TempCfg"))
             file = m_options.AlterConfig ? WithServerPortRaised(m_options.Config) : m_options.Config;
         else if (header.Command == Command::GetInfos && name == QLatin1String("Info"))
-            file = m_options.Info;
+            file = m_options.SerialSequence.isEmpty()
+                       ? m_options.Info
+                       : WithSerial(m_options.Info, m_options.SerialSequence.at(m_serialIndex));
         return StartMessage(header.Command, file);
     }
     case Command::LoadConfig: {

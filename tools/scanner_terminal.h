@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -37,12 +38,20 @@ struct TTerminalOptions
     // A "TempCfg" received is acknowledged (and saved) but not kept: Get
     // Config goes on serving the one from before.
     bool ForgetConfig = false;
+    // One scanner after another on the same line: the information block's
+    // serial number "se" is the first of these, and the next one after each
+    // link the tool ends (command 4); the last one stays.
+    QStringList SerialSequence;
 };
 
 // The image with the value of its server port record raised by one and its
 // trailer made again; an image without that record, or bytes that are no
 // image, come back unchanged.
 QByteArray WithServerPortRaised(const QByteArray &image);
+
+// The information block with the value of its "se" entry replaced by
+// serial (ANSI), or with "se=<serial>" added when it has none.
+QByteArray WithSerial(const QByteArray &info, const QString &serial);
 
 class TScannerTerminal
 {
@@ -89,6 +98,7 @@ private:
     bool m_vanished = false;
     bool m_corruptPending = false;
     int m_messageNumber = 0;
+    qsizetype m_serialIndex = 0; // in SerialSequence
 
     // Message being sent: blocks go one by one, each after the tool's ack.
     QByteArray m_outData;

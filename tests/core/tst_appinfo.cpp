@@ -1,5 +1,6 @@
 #include "appinfo.h"
 #include "log.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +154,90 @@ private slots:
         QVERIFY(BuildDate(text));
         static const QRegularExpression form(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$"));
         QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
+    }
+
+    // Where config.txt and the Log folder go: the program's folder when it
+    // is a folder of its own it may write in, else the per-user folder.
+    void filesFolder_data()
+    {
+        QTest::addColumn<bool>("installed");  // desktop entry in ../share/applications
+        QTest::addColumn<bool>("writable");   // program folder, for the user running it
+        QTest::addColumn<bool>("userFolder"); // a per-user location is known
+        QTest::addColumn<bool>("perUser");
+        QTest::newRow("folder of its own") << false << true << true << false;
+        QTest::newRow("installed, writable") << true << true << true << true;
+        QTest::newRow("folder not writable") << false << false << true << true;
+        QTest::newRow("no per-user location") << true << false << false << false;
+    }
+    void filesFolder()
+    {
+        QFETCH(bool, installed);
+        QFETCH(bool, writable);
+        QFETCH(bool, userFolder);
+        QFETCH(bool, perUser);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ExeGroup | QFile::ExeOther));
+        const QString bin = root.filePath(QStringLiteral("usr/bin"));
+        const QString home = root.filePath(QStringLiteral("home"));
+        const QString user = home + QStringLiteral("/.local/share/Orvandel");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(home));
+        if (installed) {
+            const QString applications = root.filePath(QStringLiteral("usr/share/applications"));
+            QVERIFY(QDir().mkpath(applications));
+            QFile entry(applications + QLatin1Char('/') + DesktopEntryName());
+            QVERIFY(entry.open(QIODevice::WriteOnly));
+        }
+        GiveToUnprivileged(home);
+        if (writable)
+            GiveToUnprivileged(bin);
+        else
+            QVERIFY(
+                QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+
+        const QString expected = (perUser ? user : bin) + QLatin1Char('/');
+        QVERIFY(RunUnprivileged([&] {
+            InitAppDir(bin, userFolder ? user : QString());
+            // The probe leaves nothing behind in the program's folder.
+            return ProgramDir() == bin + QLatin1Char('/') && AppDir() == expected && QFileInfo(expected).isDir()
+                   && QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
+        }));
+        QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    // config.txt beside an installed program is read until a rewrite put the
+    // user's own copy in the per-user folder.
+    void settingsReadFolder()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString bin = root.filePath(QStringLiteral("usr/bin"));
+        const QString user = root.filePath(QStringLiteral("user"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("usr/share/applications"))));
+        QFile entry(root.filePath(QStringLiteral("usr/share/applications/")) + DesktopEntryName());
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+
+        InitAppDir(bin, user);
+        QCOMPARE(SettingsReadDir(), bin + QLatin1Char('/')); // nothing anywhere
+        QFile shipped(bin + QStringLiteral("/config.txt"));
+        QVERIFY(shipped.open(QIODevice::WriteOnly));
+        shipped.close();
+        QCOMPARE(SettingsReadDir(), bin + QLatin1Char('/'));
+        QFile own(user + QStringLiteral("/config.txt"));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.close();
+        QCOMPARE(SettingsReadDir(), user + QLatin1Char('/'));
+        QCOMPARE(AppDir(), user + QLatin1Char('/'));
+
+        // A program in a folder of its own reads and writes there, whatever
+        // a per-user folder holds.
+        QVERIFY(QDir(root.filePath(QStringLiteral("usr/share"))).removeRecursively());
+        InitAppDir(bin, user);
+        QCOMPARE(SettingsReadDir(), bin + QLatin1Char('/'));
+        QCOMPARE(AppDir(), bin + QLatin1Char('/'));
     }
 
     void appDirSeparator()

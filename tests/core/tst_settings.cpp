@@ -366,6 +366,46 @@ private slots:
         QCOMPARE(Fields(read), Fields(written));
     }
 
+    // A program whose folder cannot be written reads the config.txt beside
+    // it, writes the user's changes to the per-user folder, and from then
+    // on reads them back from there; the shipped file stays as it was.
+    void unwritableProgramFolder()
+    {
+        const QString bin = m_dir + QStringLiteral("/bin");
+        const QString user = m_dir + QStringLiteral("/user");
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QDir().mkpath(user));
+        GiveToUnprivileged(user);
+        const QByteArray shipped = kHeader + "LANGUE en\r\nLOG jean\r\nDEFAULTCOM COM3\r\n";
+        {
+            QFile file(bin + QStringLiteral("/config.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(shipped), shipped.size());
+        }
+        QVERIFY(QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                               | QFileDevice::ExeOther));
+        QVERIFY(RunUnprivileged([&] {
+            InitAppDir(bin, user);
+            TFakeStore store;
+            TConfigFile settings;
+            ReadSettings(settings, SettingsReadDir(), store);
+            if (settings.WebLogin != QLatin1String("jean") || settings.DefaultCom != QLatin1String("COM3"))
+                return false;
+            settings.DefaultCom = QStringLiteral("/dev/ttyUSB0");
+            if (!WriteSettings(settings, AppDir(), store))
+                return false;
+            TConfigFile again;
+            ReadSettings(again, SettingsReadDir(), store);
+            return again.DefaultCom == QLatin1String("/dev/ttyUSB0") && again.WebLogin == QLatin1String("jean")
+                   && again.Language == QLatin1String("en");
+        }));
+        QVERIFY(QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QFile file(bin + QStringLiteral("/config.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), shipped);
+        QVERIFY(QFileInfo::exists(user + QStringLiteral("/config.txt")));
+    }
+
     // Unknown keys and foreign comments are dropped; LANGUE and SKIN survive.
     void rewriteKeepsOnlyKnownKeys()
     {

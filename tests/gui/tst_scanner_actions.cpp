@@ -137,10 +137,17 @@ struct TSim
     }
     QByteArray Trace() const { return ReadFile(TracePath); }
     // The blocks the tool framed, after the handshake (request, answer and
-    // the accept byte, unframed), as far as the simulator has read them.
+    // the accept byte, unframed), as far as the simulator has read them. On
+    // a loaded machine the connect may have sent its request again before
+    // the answer came: those repeats come first.
     QList<QByteArray> Blocks() const
     {
-        return SplitFrames(Trace().mid(kHandshakeRequestSize + kHandshakeAnswerSize + 1));
+        const QByteArray trace = Trace();
+        const QByteArray request = HandshakeRequest();
+        qsizetype at = 0;
+        while (trace.mid(at + request.size(), request.size()) == request)
+            at += request.size();
+        return SplitFrames(trace.mid(at + kHandshakeRequestSize + kHandshakeAnswerSize + 1));
     }
     QString Path() const { return Process.Path; }
 };

@@ -5,8 +5,11 @@
 #include "main_window.h"
 #include "pty_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 class TestWindowPorts : public QObject
@@ -36,6 +39,53 @@ private slots:
         QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
         QCOMPARE(form.ComboComPort->count(), 0);
         QCOMPARE(form.ComboComPort->currentIndex(), -1);
+    }
+
+    // Each entry's line in the drop-down and its tool tip tell what is
+    // plugged in behind it; its text, which is opened and typed, stays the
+    // port's name.
+    void entriesTellWhatIsPluggedIn()
+    {
+        TPty pty;
+        QVERIFY(!pty.SlavePath.isEmpty());
+        TPty unnamed;
+        QVERIFY(!unnamed.SlavePath.isEmpty());
+        const QString label = QStringLiteral("Vorlenta Socle 8001");
+        TMainFormHooks hooks;
+        hooks.SearchValidePortCom = [&](TMainForm &form) {
+            form.SearchPorts({pty.SlavePath, unnamed.SlavePath},
+                             [&](const QString &port) { return port == pty.SlavePath ? label : QString(); });
+        };
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start({}, hooks);
+
+        QComboBox *combo = form.ComboComPort;
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->itemText(0), pty.SlavePath);
+        QCOMPARE(combo->currentText(), pty.SlavePath);
+        QCOMPARE(combo->itemData(0, Qt::ToolTipRole).toString(), label);
+        QVERIFY(combo->itemData(1, Qt::ToolTipRole).toString().isEmpty());
+
+        // The drop-down's line carries the label after the name, and the
+        // drop-down is wide enough for it.
+        QAbstractItemView *view = combo->view();
+        QStyleOptionViewItem option;
+        option.font = view->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        const QStyledItemDelegate plain;
+        const QFontMetrics metrics(view->font());
+        const QModelIndex named = view->model()->index(0, 0);
+        const QModelIndex bare = view->model()->index(1, 0);
+        const int extra = view->itemDelegate()->sizeHint(option, named).width() - plain.sizeHint(option, named).width();
+        QVERIFY2(extra >= metrics.horizontalAdvance(QStringLiteral("  ") + label) - 2,
+                 qPrintable(QString::number(extra)));
+        QCOMPARE(view->itemDelegate()->sizeHint(option, bare).width(), plain.sizeHint(option, bare).width());
+        QVERIFY(view->minimumWidth() >= metrics.horizontalAdvance(PortListText(pty.SlavePath, label)));
+
+        // Choosing the second entry shows and uses its name alone.
+        combo->setCurrentIndex(1);
+        QCOMPARE(combo->currentText(), unnamed.SlavePath);
+        QCOMPARE(combo->lineEdit()->text(), unnamed.SlavePath);
     }
 
     void driverStartsWithTheWindowsLineOptions()

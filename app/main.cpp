@@ -1,13 +1,36 @@
 #include "appinfo.h"
-#include "main_window.h"
-#include "message_box.h"
-#include "quit_requests.h"
+#include "program.h"
 #include "serial_port.h"
 #include "translations.h"
 #include "web_actions.h"
-#include "widget_message_box.h"
 
 #include <QApplication>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+// With ORVANDEL_SHOWN_NOTICE set, the line "shown" goes to standard output
+// once the window is first on screen (exposed), so that a start-up
+// measurement (bench/bench_startup) sees the moment from outside.
+class TShownNotice final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (event->type() == QEvent::Expose && window && window->isExposed()) {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+};
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,37 +40,15 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(DesktopEntryName().chopped(int(qstrlen(".desktop"))));
     InstallQtFrenchTranslation(app);
 
-    // Listening starts before the window exists: a Ctrl+C during start-up is
-    // kept and closes the window as soon as it stands.
-    TQuitRequests quitRequests;
-
-    // Messages of the start-up already go to a message box; once the window
-    // exists they are shown over it.
-    TWidgetMessageBox startupMessages;
-    SetMessageBox(&startupMessages);
-
     TMainFormOptions options;
     options.Arguments = QApplication::arguments().mid(1);
     options.Hooks.SearchValidePortCom = [](TMainForm &form) { form.SearchPorts(SerialPortCandidates()); };
     options.Hooks.EndScannerLink = [](TMainForm &form) { form.EndScannerLink(); };
     UseWebService(options.Hooks);
 
-    int status = 0;
-    {
-        // Start-up runs in the constructor, shutdown in the destructor; the
-        // About box and the progress window are created hidden with it.
-        TMainForm form(std::move(options));
-        TWidgetMessageBox windowMessages(&form);
-        SetMessageBox(&windowMessages);
-        QObject::connect(&quitRequests, &TQuitRequests::QuitRequested, &form, &TMainForm::CloseFromSystem);
-        form.show();
-        // Closing before the event loop runs would leave the loop with no
-        // window to end it, so a request taken during start-up is queued.
-        if (quitRequests.Requested())
-            QMetaObject::invokeMethod(&form, &TMainForm::CloseFromSystem, Qt::QueuedConnection);
-        status = app.exec();
-        SetMessageBox(&startupMessages);
-    }
-    SetMessageBox(nullptr);
-    return status;
+    TShownNotice notice;
+    return RunMainWindow(app, std::move(options), [&notice](TMainForm &form) {
+        if (!qEnvironmentVariableIsEmpty("ORVANDEL_SHOWN_NOTICE") && form.windowHandle())
+            form.windowHandle()->installEventFilter(&notice);
+    });
 }

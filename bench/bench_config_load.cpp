@@ -3,6 +3,7 @@
 // by the hundred thousand): wall time and the growth of the peak resident
 // memory, per file. Each hostile file stays under the 4 MiB size limit.
 
+#include "bench_goal.h"
 #include "config_document.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,8 @@ int main(int argc, char *argv[])
                                                + Repeated("", "<a/>", 4095 - 1024, "</Config>")},
     };
     std::printf("%-34s %10s %12s %s\n", "file", "time (ms)", "peak +KiB", "result");
+    qint64 slowest = 0;
+    long grownMost = 0;
     for (const auto &c : cases) {
         const QString path = dir.filePath(QStringLiteral("case.xml"));
         QFile file(path);
@@ -86,6 +89,11 @@ int main(int argc, char *argv[])
         const qint64 elapsed = timer.elapsed();
         std::printf("%-34s %10lld %12ld %s\n", c.Name, static_cast<long long>(elapsed), PeakKiB() - before,
                     loaded ? "loaded" : qPrintable(error.section(QStringLiteral(" : "), -1)));
+        slowest = std::max(slowest, elapsed);
+        grownMost = std::max(grownMost, PeakKiB() - before);
     }
+    // No goal of its own: shown beside the others.
+    ReportFigure("Configuration file opened, slowest and largest of all files",
+                 std::to_string(slowest) + " ms, +" + std::to_string(grownMost / 1024) + " MiB");
     return 0;
 }

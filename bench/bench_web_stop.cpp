@@ -5,6 +5,7 @@
 // even while the service accepted the connection and never answers.
 //   cmake --build build --target bench_web_stop && build/bench/bench_web_stop
 
+#include "bench_goal.h"
 #include "connexion_thread.h"
 #include "web_sim.h"
 
@@ -80,7 +81,7 @@ int main(int argc, char *argv[])
     };
     std::printf("Stop() to the thread's end, %d rounds each (ms):\n", kRounds);
     std::printf("%-42s %8s %8s %8s\n", "state", "min", "median", "max");
-    bool allUnderGoal = true;
+    std::vector<double> all;
     for (const TState &state : states) {
         std::vector<double> times;
         for (int round = 0; round < kRounds; ++round) {
@@ -93,8 +94,9 @@ int main(int argc, char *argv[])
         }
         std::sort(times.begin(), times.end());
         std::printf("%-42s %8.2f %8.2f %8.2f\n", state.Name, times.front(), times[times.size() / 2], times.back());
-        allUnderGoal = allUnderGoal && times.back() <= 300.0;
+        all.insert(all.end(), times.begin(), times.end());
     }
-    std::printf("every stop within 300 ms: %s\n", allUnderGoal ? "yes" : "no");
+    // The thread's part of every close; the whole close is bench_close_time.
+    ReportGoal("Web thread stop, slowest of all states", Largest(all) / 1000, 0.3, "%.3f s");
     return 0;
 }

@@ -10,6 +10,8 @@ constexpr std::uint32_t kQueueSize = 256;
 constexpr std::uint32_t kProbeWindowMs = 100;
 constexpr char kWakeByte = 0x0F;
 constexpr std::uint32_t kProbeOrder[] = {115200, 38400, 9600, 57600, 19200};
+// Longest sleep of a wait whose owner processes messages or may cancel.
+constexpr std::uint32_t kServeSliceMs = 20;
 } // namespace
 
 TPortTimeouts DriverTimeouts()
@@ -180,6 +182,20 @@ bool TComCipher80XX::Expired(const TDeadline &deadline) const
     return std::uint32_t(m_tick() - deadline.Start) >= deadline.DurationMs;
 }
 
+std::uint32_t TComCipher80XX::WaitSlice(std::uint32_t leftMs, const TDeadline *deadline) const
+{
+    if (deadline) {
+        const std::uint32_t used = m_tick() - deadline->Start;
+        leftMs = std::min(leftMs, used < deadline->DurationMs ? deadline->DurationMs - used : 1);
+    }
+    // A byte ends the sleep at once, so its length costs no speed; it only
+    // bounds how long the owner goes without its messages processed (the
+    // window's repaints) and without its cancel asked (a close).
+    if (m_processMessages || m_cancel)
+        leftMs = std::min(leftMs, kServeSliceMs);
+    return std::max<std::uint32_t>(leftMs, 1);
+}
+
 bool TComCipher80XX::ReadBytes(QByteArray &buffer, int count, std::uint32_t timeoutMs, const TDeadline *deadline)
 {
     buffer.clear();
@@ -210,9 +226,7 @@ bool TComCipher80XX::ReadBytes(QByteArray &buffer, int count, std::uint32_t time
                 }
                 start = m_tick();
             } else {
-                // Sleep until a byte comes, at most 1 ms per slice, so the
-                // window gets its messages processed as often as before.
-                m_port->WaitReadable(int(std::min<std::uint32_t>(1, timeoutMs - elapsed)));
+                m_port->WaitReadable(int(WaitSlice(timeoutMs - elapsed, deadline)));
             }
             // The device went away: nothing more can come, so reception
             // ends at once as on a read error, instead of at the time-out.

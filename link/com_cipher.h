@@ -104,6 +104,10 @@ public:
 
 private:
     void ProcessMessages();
+    // How long one sleep of a wait for input may last: the time left, cut
+    // to a few milliseconds when the owner has messages to serve or a
+    // cancel to ask.
+    std::uint32_t WaitSlice(std::uint32_t leftMs, const TDeadline *deadline) const;
     void ReleaseHandle();
     // The port reports its device gone: released and logged; true then.
     bool DeviceLost();

@@ -2,6 +2,7 @@
 
 #include "serial_port.h"
 
+#include <algorithm>
 #include <windows.h>
 
 namespace {
@@ -165,26 +166,28 @@ public:
 
     bool WaitReadable(int milliseconds) override
     {
-        // Synchronous handles offer no wait with a time-out; a short sleep
-        // between looks at the queue keeps the wait cheap all the same.
-        if (m_gone != 0)
-            return false;
-        DWORD errors = 0;
-        COMSTAT status{};
-        if (ClearCommError(m_handle, &errors, &status)) {
-            if (status.cbInQue > 0)
-                return true;
-        } else {
-            NoteLastError();
+        // Synchronous handles offer no wait with a time-out: the queue is
+        // looked at after every short sleep, so a byte ends even a long wait
+        // about as soon as a poll would. Sleep(1) may last a whole timer
+        // period (15.6 ms by default), hence the clock beside the count.
+        const ULONGLONG start = GetTickCount64();
+        for (int slept = 0;; ++slept) {
             if (m_gone != 0)
                 return false;
+            DWORD errors = 0;
+            COMSTAT status{};
+            if (ClearCommError(m_handle, &errors, &status)) {
+                if (status.cbInQue > 0)
+                    return true;
+            } else {
+                NoteLastError();
+                if (m_gone != 0)
+                    return false;
+            }
+            if (slept >= milliseconds || GetTickCount64() - start >= ULONGLONG(std::max(milliseconds, 0)))
+                return false;
+            Sleep(1);
         }
-        if (milliseconds > 0)
-            Sleep(DWORD(milliseconds));
-        if (ClearCommError(m_handle, &errors, &status))
-            return status.cbInQue > 0;
-        NoteLastError();
-        return false;
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -55,6 +56,7 @@ struct TFakeLine
     int Opens = 0;
     int Closes = 0;
     int Purges = 0;
+    int Waits = 0; // sleeps of the driver while nothing was readable
     bool IsOpen = false;
 
     struct TPending
@@ -183,6 +185,8 @@ public:
         m_line.IsOpen = m_open = false;
         return true;
     }
+    // As poll does: the wait ends when the next byte is due, or after
+    // milliseconds; the clock advances by what was waited.
     bool WaitReadable(int milliseconds) override
     {
         if (m_line.Gone()) {
@@ -191,7 +195,14 @@ public:
         }
         if (m_line.Waiting() > 0)
             return true;
-        m_line.Now += std::uint32_t(milliseconds);
+        std::uint32_t step = std::uint32_t(std::max(milliseconds, 0));
+        if (!m_line.Input.empty())
+            step = std::min(step, std::uint32_t(m_line.Input.front().Due - m_line.Now));
+        // The device going away ends the wait too, as poll's hang-up does.
+        if (m_line.GoneAt)
+            step = std::min(step, std::uint32_t(*m_line.GoneAt - m_line.Now));
+        m_line.Now += step;
+        ++m_line.Waits;
         return m_line.Waiting() > 0 && !m_line.Gone();
     }
     std::uint32_t GoneError() const override { return m_open && m_line.Gone() ? m_line.GoneErrorCode : 0; }

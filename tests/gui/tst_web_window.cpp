@@ -249,7 +249,7 @@ private slots:
 
     // Ctrl+Q while the service holds the thread's request: the request is
     // cut and the window is gone at once, not after the client's 30 s or
-    // 60 s. The bound is generous; bench_window_close measures it.
+    // 60 s. The bound is generous; bench_close_time measures it.
     void closeWhileTheServiceStalls_data()
     {
         QTest::addColumn<QString>("fault");

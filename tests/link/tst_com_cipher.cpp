@@ -262,6 +262,63 @@ private slots:
         QCOMPARE(buffer, QByteArray("ABCDEFG").left(received));
     }
 
+    // A wait sleeps until a byte comes; its owner, when it has messages to
+    // process or a cancel to ask, still gets a turn every 20 ms at most,
+    // and a deadline ends the sleep as the time-out does.
+    void waitSlices_data()
+    {
+        QTest::addColumn<bool>("messages");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<uint>("deadlineMs"); // 0: none
+        QTest::addColumn<uint>("endsAt");     // ms after the start
+        QTest::addColumn<int>("maxWaits");
+
+        QTest::newRow("nothing to serve") << false << false << 0u << 5000u << 1;
+        QTest::newRow("messages to process") << true << false << 0u << 5000u << 250;
+        QTest::newRow("a cancel to ask") << false << true << 0u << 5000u << 250;
+        QTest::newRow("deadline first") << false << false << 30u << 30u << 1;
+    }
+    void waitSlices()
+    {
+        QFETCH(bool, messages);
+        QFETCH(bool, cancel);
+        QFETCH(uint, deadlineMs);
+        QFETCH(uint, endsAt);
+        QFETCH(int, maxWaits);
+
+        TFakeLine line;
+        std::uint32_t lastTurn = line.Now;
+        std::uint32_t longestGap = 0;
+        const auto turn = [&] {
+            longestGap = std::max(longestGap, line.Now - lastTurn);
+            lastTurn = line.Now;
+        };
+        TComCipher80XX driver(FakePortFactory(line), [&line] { return line.Now; },
+                              messages ? TProcessMessages(turn) : TProcessMessages());
+        if (cancel)
+            driver.SetCancel([&] {
+                turn();
+                return false;
+            });
+        driver.SetPortName(QStringLiteral("COM3"));
+        QVERIFY(driver.Open());
+        const std::uint32_t start = line.Now;
+        const TDeadline deadline = driver.StartDeadline(deadlineMs);
+        QByteArray buffer;
+        QVERIFY(!driver.ReadBytes(buffer, 1, 5000, deadlineMs ? &deadline : nullptr));
+        QCOMPARE(line.Now - start, endsAt);
+        QVERIFY2(line.Waits <= maxWaits, qPrintable(QString::number(line.Waits)));
+        if (messages || cancel)
+            QVERIFY2(longestGap <= 20, qPrintable(QString::number(longestGap)));
+
+        // A byte ends the sleep when it comes, not at the slice's end.
+        line.Queue("A", 1234);
+        const std::uint32_t asked = line.Now;
+        QVERIFY(driver.ReadBytes(buffer, 1, 5000));
+        QCOMPARE(buffer, QByteArray("A"));
+        QCOMPARE(line.Now - asked, 1234u);
+    }
+
     void writeBytes()
     {
         TFakeLine line;

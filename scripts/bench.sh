@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (build/, RelWithDebInfo, each target by name), runs
+# them all, and prints one table: benchmark, figure, goal, met or not.
+#
+#   scripts/bench.sh [BENCHMARK...]     # default: every benchmark
+#
+# Each benchmark takes the median of several rounds itself where its figure
+# is noisy. The machine (CPU model, cores) and its load average before and
+# after are printed with the table: figures taken on a busy machine say
+# little. The full output of each benchmark stays in build/bench-results/.
+# Exit status: 0 when every benchmark ran (goals met or not), 1 when one
+# could not measure, 2 on bad usage.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+all=(bench_scanner_link bench_startup bench_close_time bench_web_stop bench_stage bench_config_load)
+benchmarks=("$@")
+[[ ${#benchmarks[@]} -eq 0 ]] && benchmarks=("${all[@]}")
+for name in "${benchmarks[@]}"; do
+  if [[ " ${all[*]} " != *" $name "* ]]; then
+    echo "bench.sh: unknown benchmark: $name (known: ${all[*]})" >&2
+    exit 2
+  fi
+done
+
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+fi
+echo "== build/: configure (RelWithDebInfo) and build ${benchmarks[*]}"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake --build "$root/build" --target "${benchmarks[@]}"
+
+results=$root/build/bench-results
+mkdir -p "$results"
+model=$(lscpu 2>/dev/null | sed -n 's/^Model name:[[:space:]]*//p' | head -n1)
+cores=$(nproc 2>/dev/null || echo "?")
+load_before=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo "?")
+
+failed=0
+for name in "${benchmarks[@]}"; do
+  echo "== $name"
+  if ! "$root/build/bench/$name" 2>&1 | tee "$results/$name.txt"; then
+    echo "bench.sh: $name could not measure" >&2
+    echo "GOAL	$name	(could not measure)	-	failed" >>"$results/$name.txt"
+    failed=1
+  fi
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo "?")
+
+echo
+echo "Machine: ${model:-unknown CPU}, $cores cores; load average before $load_before, after $load_after"
+echo
+echo "| Benchmark | Figure | Goal | Met |"
+echo "|---|---|---|---|"
+for name in "${benchmarks[@]}"; do
+  awk -F'\t' '$1 == "GOAL" { printf "| %s | %s | %s | %s |\n", $2, $3, $4, $5 }' "$results/$name.txt"
+done
+exit $failed

@@ -184,6 +184,17 @@ public:
         if ((settings.Flags & LineFlags::OutxCtsFlow) || rts == LineFlags::RtsControlHandshake)
             tio.c_cflag |= CRTSCTS;
 
+        // Bytes still on their way out leave at the speed and line state
+        // they were written for: the cradle's speed switch is followed at
+        // once by a new line state and the connect's purge, which would
+        // otherwise discard what the UART has not sent yet. Bounded, so a
+        // line held by flow control cannot keep us.
+        for (int slice = 0; slice < 200; ++slice) {
+            int pending = 0;
+            if (ioctl(m_fd, TIOCOUTQ, &pending) != 0 || pending <= 0)
+                break;
+            poll(nullptr, 0, 1);
+        }
         if (tcsetattr(m_fd, TCSANOW, &tio) != 0)
             return false;
 

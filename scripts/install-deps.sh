@@ -12,6 +12,7 @@ packages=(
   dbus dbus-bin dbus-daemon gnome-keyring
   xvfb xauth fonts-dejavu-core fonts-wine
   openssl python3
+  clang-14 libclang-rt-14-dev lld
 )
 
 missing=()

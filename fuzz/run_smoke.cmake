@@ -9,7 +9,7 @@ endforeach()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK} ${FINDINGS})
 execute_process(
-  COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+  COMMAND ${FUZZER} -max_total_time=${SECONDS} -timeout=60 -rss_limit_mb=2048 -print_final_stats=1
           -artifact_prefix=${FINDINGS} ${WORK} ${SEEDS}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

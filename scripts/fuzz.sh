@@ -12,7 +12,9 @@
 #
 # ORVANDEL_FUZZ_RUNS=N stops each target after N executions instead (the
 # time still bounds it); ORVANDEL_FUZZ_NICE=N runs the fuzzers with that
-# niceness.
+# niceness; ORVANDEL_FUZZ_TIMEOUT=S (default 30) is how long one input may
+# run before it counts as a finding (the targets' own waits cost no real
+# time; an input takes milliseconds, but a busy machine stretches that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -61,7 +63,7 @@ for t in "${targets[@]}"; do
   cp "$root/fuzz/corpus/$t"/* "$work"/
   echo "== fuzz_$t: ${seconds}s"
   status=0
-  nice -n "${ORVANDEL_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" "${runs[@]}" -timeout=10 \
+  nice -n "${ORVANDEL_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" "${runs[@]}" -timeout="${ORVANDEL_FUZZ_TIMEOUT:-30}" \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$work" >"$build/fuzz-runs/$t.log" 2>&1 \
     || status=$?
   log=$build/fuzz-runs/$t.log

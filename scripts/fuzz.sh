@@ -63,9 +63,10 @@ for t in "${targets[@]}"; do
   cp "$root/fuzz/corpus/$t"/* "$work"/
   echo "== fuzz_$t: ${seconds}s"
   status=0
-  nice -n "${ORVANDEL_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" "${runs[@]}" -timeout="${ORVANDEL_FUZZ_TIMEOUT:-30}" \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$work" >"$build/fuzz-runs/$t.log" 2>&1 \
-    || status=$?
+  timeout=${ORVANDEL_FUZZ_TIMEOUT:-30}
+  nice -n "${ORVANDEL_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" "${runs[@]}" -timeout="$timeout" \
+    -report_slow_units="$timeout" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$work" \
+    >"$build/fuzz-runs/$t.log" 2>&1 || status=$?
   log=$build/fuzz-runs/$t.log
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -73,11 +74,13 @@ for t in "${targets[@]}"; do
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   corpus=$(find "$work" -type f | wc -l)
-  found=$(find "$findings" -type f | wc -l)
+  # Crashes, broken promises (aborts), leaks, time-outs, memory; libFuzzer
+  # also keeps the slowest inputs (slow-unit-*), which are no finding.
+  found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   line="fuzz_$t: ${execs:-?} executions (${rate:-?}/s), cov ${cov:-?} ft ${ft:-?}, corpus $corpus files"
   if [[ $status -ne 0 || $found -ne 0 ]]; then
     failed=1
-    line+=", FINDING (status $status): $(ls "$findings" | head -3 | tr '\n' ' ')"
+    line+=", FINDING (status $status): $(ls "$findings" | grep -v '^slow-unit-' | head -3 | tr '\n' ' ')"
     grep -E 'ERROR:|FUZZ_CHECK|SUMMARY:|runtime error' "$log" | head -5 || true
   else
     line+=", no finding"

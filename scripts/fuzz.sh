@@ -64,8 +64,10 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t: ${seconds}s"
   status=0
   timeout=${ORVANDEL_FUZZ_TIMEOUT:-30}
+  # libFuzzer's own memory grows with what it learns (a few hundred bytes
+  # per execution under ASan): 4 GiB lets a run of ten million finish.
   nice -n "${ORVANDEL_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" "${runs[@]}" -timeout="$timeout" \
-    -report_slow_units="$timeout" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/" "$work" \
+    -report_slow_units="$timeout" -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$work" \
     >"$build/fuzz-runs/$t.log" 2>&1 || status=$?
   log=$build/fuzz-runs/$t.log
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)

@@ -23,6 +23,21 @@ if(ORVANDEL_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(orvandel_cfg INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
+# The fuzz targets (fuzz/) need the project's code built with the fuzzer's
+# coverage instrumentation; the programs and tests of the same tree link
+# without libFuzzer (the sanitizer runtime answers the coverage hooks).
+if(ORVANDEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ORVANDEL_FUZZ needs clang (libFuzzer), not ${CMAKE_CXX_COMPILER_ID}: "
+                        "configure with -DCMAKE_CXX_COMPILER=clang++-14")
+  endif()
+  # The sanitizer runtime is what answers the coverage hooks in the
+  # programs and tests that do not link libFuzzer.
+  if(NOT ORVANDEL_SANITIZE)
+    message(FATAL_ERROR "ORVANDEL_FUZZ needs ORVANDEL_SANITIZE=ON")
+  endif()
+  target_compile_options(orvandel_cfg INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 # lld (or gold) links in a fraction of the time of the default linker, which
 # counts with some thirty programs and their debug information.
 if(ORVANDEL_FAST_LINKER AND NOT MSVC)
@@ -57,6 +72,10 @@ if(ORVANDEL_SANITIZE)
   # deal of it) is checked by AddressSanitizer only, since UBSan's checks
   # make it take half as long again to compile.
   target_compile_options(orvandel_qttest INTERFACE -fno-sanitize=undefined)
+endif()
+if(ORVANDEL_FUZZ)
+  # Nothing fuzzes the tests' own code: no coverage hooks there.
+  target_compile_options(orvandel_qttest INTERFACE -fno-sanitize=fuzzer-no-link)
 endif()
 
 # Precompiled header of the headless tests: each includes QtTest, which

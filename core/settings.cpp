@@ -24,13 +24,29 @@ QString SettingsPath(const QString &directory)
     return dir + QStringLiteral("config.txt");
 }
 
+// Qt's UTF-16 decoder passes a surrogate without its partner through as it
+// is. No encoder can write such a text back: a login holding one would come
+// back changed from the file we write, cut off from its stored password.
+QString WithoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (ch.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 // A byte-order mark picks UTF-8 or UTF-16; anything else is the 8-bit code
-// page. Broken sequences (an odd UTF-16 tail included) decode to U+FFFD.
+// page. Broken sequences (an odd UTF-16 tail or a lone surrogate included)
+// decode to U+FFFD.
 QString DecodeSettings(const QByteArray &bytes)
 {
     auto decode = [&](QStringConverter::Encoding encoding, qsizetype bomSize) {
         QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-        return QString(decoder(QByteArrayView(bytes).sliced(bomSize)));
+        return WithoutLoneSurrogates(decoder(QByteArrayView(bytes).sliced(bomSize)));
     };
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return decode(QStringConverter::Utf8, 3);

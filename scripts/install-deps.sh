@@ -13,6 +13,7 @@ packages=(
   xvfb xauth fonts-dejavu-core fonts-wine
   openssl python3
   dpkg-dev desktop-file-utils g++-mingw-w64-x86-64-posix
+  clang-14 libclang-rt-14-dev lld
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a normal
-# build (build/), then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/). The normal pass also compiles the
+# build (build/) with g++, then a build with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), which also holds the libFuzzer
+# targets of fuzz/: its test run gives each a few seconds on its seeds
+# (scripts/fuzz.sh runs them for longer). The normal pass also compiles the
 # Windows-only sources with a cross compiler (scripts/check-win32.sh) and
 # builds, installs and starts the Debian package (scripts/package-test.sh).
 #
@@ -90,5 +92,16 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Line tables are all a sanitizer report needs, at a fraction of the cost of
-# full debug information.
-suite build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DORVANDEL_SANITIZE=ON
+# full debug information. clang, so that the fuzz targets build in the same
+# tree (the project's code carries their coverage hooks) instead of a third
+# build of everything.
+clang=$(command -v clang++-14 || command -v clang++ || true)
+[[ -n $clang ]] || { echo "test.sh: clang++ not found (scripts/install-deps.sh installs clang-14)" >&2; exit 1; }
+# A tree configured earlier with another compiler starts afresh: CMake
+# would otherwise drop the options below while it resets its cache.
+if [[ -f build-asan/CMakeCache.txt ]] && ! grep -qxF "CMAKE_CXX_COMPILER:FILEPATH=$clang" build-asan/CMakeCache.txt \
+  && ! grep -qxF "CMAKE_CXX_COMPILER:STRING=$clang" build-asan/CMakeCache.txt; then
+  rm -rf build-asan
+fi
+suite build-asan -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DORVANDEL_SANITIZE=ON -DORVANDEL_FUZZ=ON

@@ -221,6 +221,10 @@ private slots:
         QTest::newRow("UTF-16 BE BOM") << "\xFE\xFF" + Utf16(text, false) << with(2, "josé Ł");
         QTest::newRow("UTF-16 odd length") << "\xFF\xFE" + Utf16(text, true) + "L" << with(2, "josé Ł");
         QTest::newRow("UTF-16 BOM alone, odd") << QByteArray("\xFF\xFE\x41") << empty;
+        // A text no encoder can write back as it stands.
+        QTest::newRow("UTF-16 lone surrogates") << "\xFF\xFE" + Utf16(QStringLiteral("ORVANDEL\r\nVERSION 1\r\nLOG "), true)
+                                                       + QByteArray("\x00\xD8x\x00\x00\xDC\r\x00", 8)
+                                                << with(2, QStringLiteral("\uFFFDx\uFFFD"));
     }
     void read()
     {

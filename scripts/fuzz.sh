@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/) with clang, ASan and UBSan in
+# build-fuzz/ and runs each for SECONDS (default 60) on a fresh copy of its
+# seed corpus, one after the other. Prints per target the executions, the
+# coverage reached (cov: code edges, ft: features) and the findings; exits
+# non-zero when any target found something. The inputs of findings are
+# left in build-fuzz/fuzz-findings/<target>/, the grown corpora in
+# build-fuzz/fuzz-runs/<target>/ (neither is committed: add an input that
+# showed a fault to fuzz/corpus/<target>/ as regress-<what>, with a test).
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]        targets: image link info config_xml settings web
+#
+# ORVANDEL_FUZZ_RUNS=N stops each target after N executions instead (the
+# time still bounds it); ORVANDEL_FUZZ_NICE=N runs the fuzzers with that
+# niceness; ORVANDEL_FUZZ_TIMEOUT=S (default 30) is how long one input may
+# run before it counts as a finding (the targets' own waits cost no real
+# time; an input takes milliseconds, but a busy machine stretches that).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+seconds=${1:-60}
+[[ $# -gt 0 ]] && shift
+if ! [[ $seconds =~ ^[0-9]+$ ]] || [[ $seconds -eq 0 ]]; then
+  echo "usage: scripts/fuzz.sh [SECONDS] [TARGET...]" >&2
+  exit 2
+fi
+all_targets=(image link info config_xml settings web)
+targets=("$@")
+[[ ${#targets[@]} -eq 0 ]] && targets=("${all_targets[@]}")
+for t in "${targets[@]}"; do
+  [[ " ${all_targets[*]} " == *" $t "* ]] || { echo "fuzz.sh: unknown target: $t (${all_targets[*]})" >&2; exit 2; }
+done
+
+scripts/install-deps.sh
+compiler=$(command -v clang++-14 || command -v clang++ || true)
+[[ -n $compiler ]] || { echo "fuzz.sh: clang++ not found" >&2; exit 1; }
+
+launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+fi
+build=$root/build-fuzz
+echo "== build-fuzz: configure and build"
+cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_CXX_COMPILER="$compiler" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDEL_SANITIZE=ON -DORVANDEL_FUZZ=ON -DORVANDEL_GUI=OFF >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+runs=()
+[[ -n ${ORVANDEL_FUZZ_RUNS:-} ]] && runs=(-runs="$ORVANDEL_FUZZ_RUNS")
+failed=0
+summary=()
+for t in "${targets[@]}"; do
+  work=$build/fuzz-runs/$t
+  findings=$build/fuzz-findings/$t
+  rm -rf "$work" "$findings"
+  mkdir -p "$work" "$findings"
+  cp "$root/fuzz/corpus/$t"/* "$work"/
+  echo "== fuzz_$t: ${seconds}s"
+  status=0
+  timeout=${ORVANDEL_FUZZ_TIMEOUT:-30}
+  # libFuzzer's own memory grows with what it learns (a few hundred bytes
+  # per execution under ASan): 4 GiB lets a run of ten million finish.
+  nice -n "${ORVANDEL_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" "${runs[@]}" -timeout="$timeout" \
+    -report_slow_units="$timeout" -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$work" \
+    >"$build/fuzz-runs/$t.log" 2>&1 || status=$?
+  log=$build/fuzz-runs/$t.log
+  last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  corpus=$(find "$work" -type f | wc -l)
+  # Crashes, broken promises (aborts), leaks, time-outs, memory; libFuzzer
+  # also keeps the slowest inputs (slow-unit-*), which are no finding.
+  found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  line="fuzz_$t: ${execs:-?} executions (${rate:-?}/s), cov ${cov:-?} ft ${ft:-?}, corpus $corpus files"
+  if [[ $status -ne 0 || $found -ne 0 ]]; then
+    failed=1
+    line+=", FINDING (status $status): $(ls "$findings" | grep -v '^slow-unit-' | head -3 | tr '\n' ' ')"
+    grep -E 'ERROR:|FUZZ_CHECK|SUMMARY:|runtime error' "$log" | head -5 || true
+  else
+    line+=", no finding"
+  fi
+  echo "$line"
+  summary+=("$line")
+done
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+exit $failed

@@ -18,7 +18,7 @@ namespace {
 
 long PeakKiB()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -69,8 +69,8 @@ int main(int argc, char *argv[])
         {"1000000 elements", Repeated("<Config>", "<a/>", 1000000, "</Config>")},
         {"100000 entity declarations", ManyEntities()},
         {"500000 comments", Repeated("<Config>", "<!---->", 500000, "</Config>")},
-        {"4096 elements, 1024 attributes", Repeated("<Config>", "<a b=\"1\"/>", 1024, "")
-                                               + Repeated("", "<a/>", 4095 - 1024, "</Config>")},
+        {"4096 elements, 1024 attributes",
+         Repeated("<Config>", "<a b=\"1\"/>", 1024, "") + Repeated("", "<a/>", 4095 - 1024, "</Config>")},
     };
     std::printf("%-34s %10s %12s %s\n", "file", "time (ms)", "peak +KiB", "result");
     qint64 slowest = 0;

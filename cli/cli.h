@@ -13,7 +13,7 @@ constexpr int BadUsage = 2; // bad usage or unreadable input
 struct TCliCommand
 {
     const char *Name;
-    const char *Usage; // one line, shown by "orvandel-cli" without arguments
+    const char *Usage;                        // one line, shown by "orvandel-cli" without arguments
     int (*Run)(const QStringList &arguments); // arguments after the command word
 };
 

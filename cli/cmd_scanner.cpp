@@ -202,6 +202,6 @@ const TCliRegistrar kPorts({"ports", "ports", RunPorts});
 const TCliRegistrar kInfos({"infos", "infos --port PORT [--cradle]", RunInfos});
 const TCliRegistrar kGetConfig({"get-config", "get-config --port PORT [--cradle] OUT.xml", RunGetConfig});
 const TCliRegistrar kLoadConfig({"load-config", "load-config --port PORT [--cradle] [--no-verify] IN.xml",
-                                  RunLoadConfig});
+                                 RunLoadConfig});
 
 } // namespace

@@ -58,16 +58,31 @@ void TXMLConfigNode::WriteInteger(const QString &name, qint32 value) const
 
 // ---------------------------------------------------------------- accessors
 
-#define CONFIG_STRING(Class, Name)                                                                  \
-    QString Class::Name() const { return ReadString(QStringLiteral(#Name)); }                       \
-    void Class::Set##Name(const QString &value) const { WriteString(QStringLiteral(#Name), value); }
+#define CONFIG_STRING(Class, Name)                                                                                     \
+    QString Class::Name() const                                                                                        \
+    {                                                                                                                  \
+        return ReadString(QStringLiteral(#Name));                                                                      \
+    }                                                                                                                  \
+    void Class::Set##Name(const QString &value) const                                                                  \
+    {                                                                                                                  \
+        WriteString(QStringLiteral(#Name), value);                                                                     \
+    }
 
-#define CONFIG_INTEGER(Class, Name, ReadDefault)                                                    \
-    qint32 Class::Name() const { return ReadInteger(QStringLiteral(#Name), ReadDefault); }          \
-    void Class::Set##Name(qint32 value) const { WriteInteger(QStringLiteral(#Name), value); }
+#define CONFIG_INTEGER(Class, Name, ReadDefault)                                                                       \
+    qint32 Class::Name() const                                                                                         \
+    {                                                                                                                  \
+        return ReadInteger(QStringLiteral(#Name), ReadDefault);                                                        \
+    }                                                                                                                  \
+    void Class::Set##Name(qint32 value) const                                                                          \
+    {                                                                                                                  \
+        WriteInteger(QStringLiteral(#Name), value);                                                                    \
+    }
 
-#define CONFIG_CHILD(Class, ChildClass, Name)                                                       \
-    ChildClass Class::Name() const { return ChildClass(ChildNode(QStringLiteral(#Name))); }
+#define CONFIG_CHILD(Class, ChildClass, Name)                                                                          \
+    ChildClass Class::Name() const                                                                                     \
+    {                                                                                                                  \
+        return ChildClass(ChildNode(QStringLiteral(#Name)));                                                           \
+    }
 
 CONFIG_STRING(TXMLWep_KeyType, Ascii)
 CONFIG_STRING(TXMLWep_KeyType, Hexa)
@@ -302,12 +317,12 @@ std::optional<TXMLConfigType> LoadConfigDocument(const QString &fileName, QStrin
     QByteArray bytes;
     QString reason;
     if (!ReadWholeFile(fileName, kMaxConfigFileSize, bytes, reason))
-        return fail(QStringLiteral("Impossible de lire le fichier ") + Quoted(fileName) + QStringLiteral(" : ") + reason);
+        return fail(QStringLiteral("Impossible de lire le fichier ") + Quoted(fileName) + QStringLiteral(" : ")
+                    + reason);
 
     const TConfigXml xml = ParseConfigXml(bytes);
     switch (xml.Fault) {
-    case TConfigXmlFault::None:
-        break;
+    case TConfigXmlFault::None: break;
     case TConfigXmlFault::NotXml:
         return fail(QStringLiteral("Le fichier ") + Quoted(fileName)
                     + QStringLiteral(" n'est pas un document XML correct (ligne %1, colonne %2) : ")
@@ -351,7 +366,8 @@ bool SaveConfigDocument(const TXMLConfigType &root, const QString &fileName, QSt
     const QString badElement = FindUnwritableText(element, element.tagName());
     if (!badElement.isEmpty())
         return fail(QStringLiteral("Impossible d'enregistrer ") + Quoted(fileName) + QStringLiteral(" : l'élément ")
-                    + badElement + QStringLiteral(" contient un caractère de contrôle qu'un fichier XML ne peut pas contenir"));
+                    + badElement
+                    + QStringLiteral(" contient un caractère de contrôle qu'un fichier XML ne peut pas contenir"));
 
     QString reason;
     if (!ReplaceFile(fileName, ConfigDocumentBytes(root), reason))

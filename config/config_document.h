@@ -48,10 +48,7 @@ public:
     TXMLConfigNode() = default;
     // The element's document must still be alive here (held by the caller);
     // from then on the node keeps it alive itself.
-    explicit TXMLConfigNode(const QDomElement &element)
-        : m_document(element.ownerDocument()), m_element(element)
-    {
-    }
+    explicit TXMLConfigNode(const QDomElement &element) : m_document(element.ownerDocument()), m_element(element) {}
 
     bool IsNull() const { return m_element.isNull(); }
     // The element this node views (shares the same tree).
@@ -94,9 +91,9 @@ class TXMLWEP_MenuType : public TXMLConfigNode
 {
 public:
     using TXMLConfigNode::TXMLConfigNode;
-    qint32 Wep_Setting() const;    // 1: WEP in use
+    qint32 Wep_Setting() const; // 1: WEP in use
     void SetWep_Setting(qint32 value) const;
-    qint32 Default_Key() const;    // 0..3 for key 1..4
+    qint32 Default_Key() const; // 0..3 for key 1..4
     void SetDefault_Key(qint32 value) const;
     qint32 Wep_Key_Length() const; // 0: 64-bit, 1: 128-bit
     void SetWep_Key_Length(qint32 value) const;
@@ -177,7 +174,7 @@ public:
     void SetSSID(const QString &value) const;
     qint32 System_Scale() const; // 1 low, 2 medium, 3 high
     void SetSystem_Scale(qint32 value) const;
-    qint32 Preamble() const;     // 1 long, 2 short, 3 both
+    qint32 Preamble() const; // 1 long, 2 short, 3 both
     void SetPreamble(qint32 value) const;
     qint32 Power_Saving() const;
     void SetPower_Saving(qint32 value) const;

@@ -118,9 +118,9 @@ qsizetype CountAttributes(const QByteArray &bytes, qsizetype limit)
 QString NotWellFormedReason(const QString &english, const QString &openElement)
 {
     if (english == QLatin1String("Opening and ending tag mismatch."))
-        return openElement.isEmpty() ? QStringLiteral("une balise de fin ne correspond à aucun élément ouvert")
-                                     : QStringLiteral("la balise de fin ne correspond pas à l'élément ouvert ")
-                                           + Quoted(openElement);
+        return openElement.isEmpty()
+                   ? QStringLiteral("une balise de fin ne correspond à aucun élément ouvert")
+                   : QStringLiteral("la balise de fin ne correspond pas à l'élément ouvert ") + Quoted(openElement);
     struct TFixed
     {
         const char *English;
@@ -168,15 +168,12 @@ QString XmlFaultReason(const QXmlStreamReader &reader, const QString &openElemen
 {
     switch (reader.error()) {
     case QXmlStreamReader::PrematureEndOfDocumentError:
-        return openElement.isEmpty() ? QStringLiteral("le fichier s'arrête avant son premier élément")
-                                     : QStringLiteral("le fichier s'arrête avant la fin de l'élément ")
-                                           + Quoted(openElement);
-    case QXmlStreamReader::NotWellFormedError:
-        return NotWellFormedReason(reader.errorString(), openElement);
-    case QXmlStreamReader::UnexpectedElementError:
-        return QStringLiteral("un élément est inattendu à cet endroit");
-    default:
-        return QStringLiteral("le texte n'est pas du XML bien formé");
+        return openElement.isEmpty()
+                   ? QStringLiteral("le fichier s'arrête avant son premier élément")
+                   : QStringLiteral("le fichier s'arrête avant la fin de l'élément ") + Quoted(openElement);
+    case QXmlStreamReader::NotWellFormedError: return NotWellFormedReason(reader.errorString(), openElement);
+    case QXmlStreamReader::UnexpectedElementError: return QStringLiteral("un élément est inattendu à cet endroit");
+    default: return QStringLiteral("le texte n'est pas du XML bien formé");
     }
 }
 
@@ -219,7 +216,8 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
         result.Reason = reason;
         return result;
     };
-    const QString tooManyAttributes = QStringLiteral("ses balises portent plus de %1 attributs").arg(kMaxConfigAttributes);
+    const QString tooManyAttributes =
+        QStringLiteral("ses balises portent plus de %1 attributs").arg(kMaxConfigAttributes);
     if (CountAttributes(bytes, kMaxConfigAttributes) > kMaxConfigAttributes)
         return refuse(tooManyAttributes);
 
@@ -283,8 +281,7 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
             // that a value is never read with a piece silently missing.
             return refuse(QStringLiteral("l'entité ") + Quoted(reader.name().toString())
                           + QStringLiteral(" n'est pas déclarée"));
-        default:
-            break; // declaration, comments, processing instructions
+        default: break; // declaration, comments, processing instructions
         }
     }
     if (reader.hasError()) {

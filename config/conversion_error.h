@@ -12,8 +12,7 @@ public:
     explicit TConversionError(const QString &text)
         : std::runtime_error(text.toStdString()),
           m_message(QStringLiteral("'") + text + QStringLiteral("' n'est pas une valeur entière correcte"))
-    {
-    }
+    {}
     const QString &Message() const { return m_message; }
 
 private:

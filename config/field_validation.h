@@ -63,9 +63,9 @@ struct TFieldValues
     QString EditDNS;
     QString EditGateway;
     bool CheckWep = false;
-    int ComboWepKeyLen = 0;                    // selected index, -1 for none
-    std::array<QString, 4> EditWepKey;         // EditWepKey1..EditWepKey4
-    std::array<bool, 4> CheckHexaWepKey {};    // CheckHexaWepKey1..4
+    int ComboWepKeyLen = 0;                // selected index, -1 for none
+    std::array<QString, 4> EditWepKey;     // EditWepKey1..EditWepKey4
+    std::array<bool, 4> CheckHexaWepKey{}; // CheckHexaWepKey1..4
 };
 
 // 0 when every field passes, else the code of the first faulty field, in

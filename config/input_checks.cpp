@@ -105,7 +105,7 @@ QString AddressInputCheck(TEditState &edit, QString lastAccepted, const TChangeH
     if (text.isEmpty()) {
         edit.Look = TFieldLook::Normal;
     } else {
-        if (text.size() >= 3 && text.endsWith(QStringLiteral("..")))  {
+        if (text.size() >= 3 && text.endsWith(QStringLiteral(".."))) {
             text = previous;
             changed = true;
         }
@@ -227,7 +227,8 @@ void EditWepKeyChange(TCheckedEdit &key, bool checkHexa)
 {
     key.Edit.Look = TFieldLook::Normal;
     if (checkHexa)
-        key.LastAccepted = HexInputCheck(key.Edit, key.LastAccepted, [&key, checkHexa] { EditWepKeyChange(key, checkHexa); });
+        key.LastAccepted =
+            HexInputCheck(key.Edit, key.LastAccepted, [&key, checkHexa] { EditWepKeyChange(key, checkHexa); });
     else
         key.LastAccepted = key.Edit.Text;
     if (!key.Edit.Text.isEmpty() && key.Edit.Text.size() != key.Edit.MaxLength)
@@ -246,7 +247,8 @@ void ApplyWepKeyLength(TEditState &key, int comboWepKeyLenIndex, bool checkHexa)
     key.Look = key.Text.isEmpty() || key.Text.size() == key.MaxLength ? TFieldLook::Normal : TFieldLook::Flagged;
 }
 
-void ComboWepKeyLenChange(std::array<TEditState, 4> &keys, int comboWepKeyLenIndex, const std::array<bool, 4> &checkHexa)
+void ComboWepKeyLenChange(std::array<TEditState, 4> &keys, int comboWepKeyLenIndex,
+                          const std::array<bool, 4> &checkHexa)
 {
     for (std::size_t n = 0; n < keys.size(); ++n)
         ApplyWepKeyLength(keys[n], comboWepKeyLenIndex, checkHexa[n]);

@@ -54,23 +54,16 @@ constexpr TEntry kWebTexts[] = {
 // web lookup only: the same number from the system (Linux errno 122 is a
 // disk quota) keeps the system's meaning in ErrorText.
 constexpr TEntry kHttpTexts[] = {
-    {12002, "Délai d'attente dépassé"},
-    {12004, "Erreur du client HTTP non répertoriée"},
-    {12005, "Adresse du serveur invalide"},
-    {12017, "Requête annulée"},
-    {12007, "Nom du serveur introuvable"},
-    {12029, "Connexion au serveur impossible"},
-    {12030, "Connexion au serveur interrompue"},
-    {12150, "En-tête de réponse introuvable"},
-    {12152, "Réponse du serveur invalide"},
-    {12157, "Erreur du canal sécurisé"},
-    {12175, "Erreur du canal sécurisé"},
-    {12045, "Autorité de certification non approuvée"},
+    {12002, "Délai d'attente dépassé"},          {12004, "Erreur du client HTTP non répertoriée"},
+    {12005, "Adresse du serveur invalide"},      {12017, "Requête annulée"},
+    {12007, "Nom du serveur introuvable"},       {12029, "Connexion au serveur impossible"},
+    {12030, "Connexion au serveur interrompue"}, {12150, "En-tête de réponse introuvable"},
+    {12152, "Réponse du serveur invalide"},      {12157, "Erreur du canal sécurisé"},
+    {12175, "Erreur du canal sécurisé"},         {12045, "Autorité de certification non approuvée"},
     {122, "Valeur d'en-tête trop longue"},
 };
 
-template <std::size_t N>
-const char *Find(const TEntry (&table)[N], TErrorCode code)
+template <std::size_t N> const char *Find(const TEntry (&table)[N], TErrorCode code)
 {
     for (const TEntry &entry : table)
         if (entry.Code == code)

@@ -82,8 +82,8 @@ bool ReplaceFile(const QString &path, const QByteArray &bytes, QString &reason)
         // anything, yet a file made read-only is a refusal to be rewritten,
         // as it is for the Windows file API. (WriteUser would ask the
         // system for the current user, root included, so it is left out.)
-        const QFileDevice::Permissions write = QFileDevice::WriteOwner | QFileDevice::WriteGroup
-                                               | QFileDevice::WriteOther;
+        const QFileDevice::Permissions write =
+            QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
         if (!info.isWritable() || !(info.permissions() & write)) {
             reason = QStringLiteral("le fichier est en lecture seule");
             return false;

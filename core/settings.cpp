@@ -254,10 +254,7 @@ QString CheckValue(const QString &text)
         a = RotateRight16(a) ^ ch.unicode();
         b = RotateLeft16(b) ^ ch.unicode();
     }
-    return QStringLiteral("%1%2")
-        .arg(a, 4, 16, QLatin1Char('0'))
-        .arg(b, 4, 16, QLatin1Char('0'))
-        .toUpper();
+    return QStringLiteral("%1%2").arg(a, 4, 16, QLatin1Char('0')).arg(b, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 QString ScramblePassword(const QString &password)

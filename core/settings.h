@@ -12,13 +12,13 @@
 
 struct TConfigFile
 {
-    QString Language;    // LANGUE
-    QString Skin;        // SKIN
-    QString WebLogin;    // LOG
-    QString WebPassword; // PWD (kept in the credential store)
+    QString Language;          // LANGUE
+    QString Skin;              // SKIN
+    QString WebLogin;          // LOG
+    QString WebPassword;       // PWD (kept in the credential store)
     bool KeepPassword = false; // KEEP
-    QString DefaultCom;  // DEFAULTCOM
-    bool AutoPort = false; // AUTO
+    QString DefaultCom;        // DEFAULTCOM
+    bool AutoPort = false;     // AUTO
     // Set by ReadSettings when the store failed or did not answer while it
     // was asked for the login's password: an empty WebPassword then means
     // "not known", and WriteSettings leaves the store's entry alone instead
@@ -33,8 +33,7 @@ constexpr qint64 kMaxSettingsFileSize = 64 * 1024;
 // Fills `settings` from directory + "config.txt". Never fails: a missing,
 // foreign or oversized file leaves the record empty. When the file gives a
 // login but no password, the password comes from `store`.
-void ReadSettings(TConfigFile &settings, const QString &directory,
-                  TCredentialStore &store = DefaultCredentialStore());
+void ReadSettings(TConfigFile &settings, const QString &directory, TCredentialStore &store = DefaultCredentialStore());
 
 // Replaces directory + "config.txt" (atomically where the folder allows a
 // temporary file, in place otherwise) and then files WebPassword in `store`

@@ -214,8 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         scanner.Answers.append({delay, chunk});
     }
 
-    TComCipher80XX driver([&scanner]() -> std::unique_ptr<TSerialPort> { return std::make_unique<TScriptPort>(scanner); },
-                          [&scanner] { return scanner.Now; });
+    TComCipher80XX driver(
+        [&scanner]() -> std::unique_ptr<TSerialPort> { return std::make_unique<TScriptPort>(scanner); },
+        [&scanner] { return scanner.Now; });
     driver.SetPortName(QStringLiteral("COM3"));
     FUZZ_CHECK(driver.Open());
     const TLinkTimeouts &timeouts = driver.LinkTimeouts();
@@ -227,7 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool connected = driver.Connect();
         FUZZ_CHECK(scanner.Now - start <= 2 * (timeouts.HandshakeMs + kClockStepMs));
         if (!connected) {
-            FUZZ_CHECK(driver.LastError() == ErrorCodes::Handshake || driver.LastError() == ErrorCodes::ProtocolVersion);
+            FUZZ_CHECK(driver.LastError() == ErrorCodes::Handshake
+                       || driver.LastError() == ErrorCodes::ProtocolVersion);
             return 0;
         }
         firstFrameWrite = scanner.Writes.size();

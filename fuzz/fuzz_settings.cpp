@@ -45,7 +45,7 @@ struct TFolders
 {
     TFolders()
         : Base(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/orvandel-fuzz-XXXXXX")
-                                                          : QDir::tempPath() + QStringLiteral("/orvandel-fuzz-XXXXXX"))
+                                                         : QDir::tempPath() + QStringLiteral("/orvandel-fuzz-XXXXXX"))
     {
         QDir(Base.path()).mkpath(QStringLiteral("in"));
         QDir(Base.path()).mkpath(QStringLiteral("out"));
@@ -57,9 +57,9 @@ struct TFolders
 
 bool SameRecord(const TConfigFile &a, const TConfigFile &b)
 {
-    return a.Language == b.Language && a.Skin == b.Skin && a.WebLogin == b.WebLogin
-           && a.WebPassword == b.WebPassword && a.KeepPassword == b.KeepPassword && a.DefaultCom == b.DefaultCom
-           && a.AutoPort == b.AutoPort && a.PasswordUnread == b.PasswordUnread;
+    return a.Language == b.Language && a.Skin == b.Skin && a.WebLogin == b.WebLogin && a.WebPassword == b.WebPassword
+           && a.KeepPassword == b.KeepPassword && a.DefaultCom == b.DefaultCom && a.AutoPort == b.AutoPort
+           && a.PasswordUnread == b.PasswordUnread;
 }
 
 } // namespace

@@ -111,7 +111,8 @@ void ImageSeeds()
     Seed("image", "sealed-format1-full", char(kV52 | kSeal) + DataPart(full52));
     Seed("image", "sealed-format2-full", char(kV63 | kSeal | kRoundTrip) + DataPart(full63));
     Seed("image", "no-data", char(kV63) + Sealed({}));
-    Seed("image", "upper-case-trailer", char(kV63) + Hex("00 31 00") + Md5Hex(Hex("00 31 00")).toUpper().toLatin1() + '\0');
+    Seed("image", "upper-case-trailer",
+         char(kV63) + Hex("00 31 00") + Md5Hex(Hex("00 31 00")).toUpper().toLatin1() + '\0');
     auto sealed = [](const char *name, char version, const char *hex) {
         Seed("image", name, char(version | kSeal) + Hex(hex));
     };
@@ -206,7 +207,9 @@ void InfoSeeds()
     Seed("info", "empty-entries", "&ta=1&&zo=2&");
     Seed("info", "empty-dv", "dv==0");
     Seed("info", "short-sv", "sv=3.1");
-    Seed("info", "ansi-text", "ta=Entr\xe9" "e&na=\x80\x9c");
+    Seed("info", "ansi-text",
+         "ta=Entr\xe9"
+         "e&na=\x80\x9c");
     Seed("info", "version-5.2", "sv=5.2.1&kn=82&dv=0");
 }
 
@@ -221,19 +224,24 @@ void ConfigXmlSeeds()
     Seed("config_xml", "duplicates",
          "<Config><Config_Vorlenta><Login>a</Login><Login>b</Login></Config_Vorlenta>"
          "<Config_Vorlenta><Login>c</Login></Config_Vorlenta></Config>");
-    Seed("config_xml", "not-a-number", "<Config><Config_Vorlenta><Server_Port>8O</Server_Port></Config_Vorlenta></Config>");
+    Seed("config_xml", "not-a-number",
+         "<Config><Config_Vorlenta><Server_Port>8O</Server_Port></Config_Vorlenta></Config>");
     Seed("config_xml", "blank-texts",
          "<Config><Config_Wifi><WLAN_Setting><SSID>   </SSID></WLAN_Setting></Config_Wifi></Config>");
-    Seed("config_xml", "latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Config><Config_Vorlenta>"
-                                 "<Agent>Entr\xe9" "e</Agent></Config_Vorlenta></Config>");
-    Seed("config_xml", "doctype", "<?xml version=\"1.0\"?><!DOCTYPE Config [<!ENTITY a \"aaaa\">]><Config>&a;</Config>");
+    Seed("config_xml", "latin1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Config><Config_Vorlenta>"
+         "<Agent>Entr\xe9"
+         "e</Agent></Config_Vorlenta></Config>");
+    Seed("config_xml", "doctype",
+         "<?xml version=\"1.0\"?><!DOCTYPE Config [<!ENTITY a \"aaaa\">]><Config>&a;</Config>");
     Seed("config_xml", "other-root", "<Configuration/>");
     Seed("config_xml", "wep-and-wpa",
          "<Config><Config_Wifi><Security><WEP_Menu><Wep_Setting>0</Wep_Setting><Wep_Key1><Ascii>abc</Ascii>"
          "<Hexa>4142</Hexa></Wep_Key1></WEP_Menu><WPA_Menu><WPA_Setting>1</WPA_Setting><WPA2_Setting>1"
          "</WPA2_Setting></WPA_Menu></Security></Config_Wifi></Config>");
-    Seed("config_xml", "references", "<Config><Config_Vorlenta><Login>a&amp;b&#233;&#x9;</Login><Agent><![CDATA[<x>]]>"
-                                     "</Agent></Config_Vorlenta></Config>");
+    Seed("config_xml", "references",
+         "<Config><Config_Vorlenta><Login>a&amp;b&#233;&#x9;</Login><Agent><![CDATA[<x>]]>"
+         "</Agent></Config_Vorlenta></Config>");
 }
 
 class TMemoryStore final : public TCredentialStore
@@ -313,12 +321,13 @@ void WebSeeds()
          Reply('\0', "X-Vorlenta-Context: ctx-1\r\nX-Vorlenta-MD5: " + digest + "\r\nX-Vorlenta-Passwd: 1\r\n", body));
     Seed("web", "accepted-in-pieces",
          Reply('\x04', "x-vorlenta-context:ctx\r\nX-Vorlenta-MD5: " + digest + "\r\n", body));
-    Seed("web", "refused", Reply('\0', "X-Vorlenta-Context: c\r\nX-Vorlenta-MD5: " + digest + "\r\nX-Vorlenta-Passwd: 0\r\n", body));
+    Seed("web", "refused",
+         Reply('\0', "X-Vorlenta-Context: c\r\nX-Vorlenta-MD5: " + digest + "\r\nX-Vorlenta-Passwd: 0\r\n", body));
     Seed("web", "no-headers", Reply('\0', "Server: test\r\n", body));
     Seed("web", "empty-body", Reply('\0', "X-Vorlenta-MD5: d41d8cd98f00b204e9800998ecf8427e\r\n", {}));
     Seed("web", "upper-case-digest", Reply('\0', "X-Vorlenta-MD5: " + digest.toUpper() + "\r\n", body));
-    Seed("web", "long-context", Reply('\0', "X-Vorlenta-Context: " + QByteArray(512, 'c') + "\r\nX-Vorlenta-MD5: "
-                                            + digest + "\r\n", body));
+    Seed("web", "long-context",
+         Reply('\0', "X-Vorlenta-Context: " + QByteArray(512, 'c') + "\r\nX-Vorlenta-MD5: " + digest + "\r\n", body));
     Seed("web", "cut-during-body", Reply('\x01', "X-Vorlenta-MD5: " + digest + "\r\n", body));
     Seed("web", "cut-during-headers", "\x02X-Vorlenta-MD5: " + digest + "\r\n");
 }

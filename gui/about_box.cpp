@@ -11,9 +11,8 @@
 #include <QPushButton>
 
 TAboutBox::TAboutBox(QWidget *parent, const QString &executablePath)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
-    , m_executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_executablePath(executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("A propos"));
@@ -36,8 +35,9 @@ TAboutBox::TAboutBox(QWidget *parent, const QString &executablePath)
     };
     ProductName = label("ProductName", 16, QFileInfo(m_executablePath).fileName());
     Version = label("Version", 40, QStringLiteral("Version"));
-    Copyright = label("Copyright", 80, QStringLiteral("Copyright © %1 Vorlenta. Tous droits réservés.")
-                                           .arg(QDate::currentDate().year()));
+    Copyright =
+        label("Copyright", 80,
+              QStringLiteral("Copyright © %1 Vorlenta. Tous droits réservés.").arg(QDate::currentDate().year()));
     Copyright->setWordWrap(true);
     Copyright->setGeometry(8, 80, 257, 34);
 

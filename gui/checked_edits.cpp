@@ -309,13 +309,34 @@ void TCheckedEdits::RunEditCheck(QLineEdit *edit, const std::function<void(TChec
     ApplyEditState(edit, field.Edit);
 }
 
-void TCheckedEdits::EditServerIpChange() { RunEditCheck(m_form.EditServerIp, ::EditAddressChange); }
-void TCheckedEdits::EditLocalIpChange() { RunEditCheck(m_form.EditLocalIp, ::EditAddressChange); }
-void TCheckedEdits::EditSubnetMaskChange() { RunEditCheck(m_form.EditSubnetMask, ::EditAddressChange); }
-void TCheckedEdits::EditDNSChange() { RunEditCheck(m_form.EditDNS, ::EditAddressChange); }
-void TCheckedEdits::EditGatewayChange() { RunEditCheck(m_form.EditGateway, ::EditAddressChange); }
-void TCheckedEdits::EditServerPortChange() { RunEditCheck(m_form.EditServerPort, ::EditPortChange); }
-void TCheckedEdits::EditTimeOutChange() { RunEditCheck(m_form.EditTimeOut, ::EditPortChange); }
+void TCheckedEdits::EditServerIpChange()
+{
+    RunEditCheck(m_form.EditServerIp, ::EditAddressChange);
+}
+void TCheckedEdits::EditLocalIpChange()
+{
+    RunEditCheck(m_form.EditLocalIp, ::EditAddressChange);
+}
+void TCheckedEdits::EditSubnetMaskChange()
+{
+    RunEditCheck(m_form.EditSubnetMask, ::EditAddressChange);
+}
+void TCheckedEdits::EditDNSChange()
+{
+    RunEditCheck(m_form.EditDNS, ::EditAddressChange);
+}
+void TCheckedEdits::EditGatewayChange()
+{
+    RunEditCheck(m_form.EditGateway, ::EditAddressChange);
+}
+void TCheckedEdits::EditServerPortChange()
+{
+    RunEditCheck(m_form.EditServerPort, ::EditPortChange);
+}
+void TCheckedEdits::EditTimeOutChange()
+{
+    RunEditCheck(m_form.EditTimeOut, ::EditPortChange);
+}
 
 void TCheckedEdits::EditVorlPasswordChange()
 {
@@ -336,7 +357,19 @@ void TCheckedEdits::EditWepKeyChange(int number)
     RunEditCheck(m_form.WepKeyEdit(number), [hexa](TCheckedEdit &field) { ::EditWepKeyChange(field, hexa); });
 }
 
-void TCheckedEdits::EditWepKey1Change() { EditWepKeyChange(1); }
-void TCheckedEdits::EditWepKey2Change() { EditWepKeyChange(2); }
-void TCheckedEdits::EditWepKey3Change() { EditWepKeyChange(3); }
-void TCheckedEdits::EditWepKey4Change() { EditWepKeyChange(4); }
+void TCheckedEdits::EditWepKey1Change()
+{
+    EditWepKeyChange(1);
+}
+void TCheckedEdits::EditWepKey2Change()
+{
+    EditWepKeyChange(2);
+}
+void TCheckedEdits::EditWepKey3Change()
+{
+    EditWepKeyChange(3);
+}
+void TCheckedEdits::EditWepKey4Change()
+{
+    EditWepKeyChange(4);
+}

@@ -321,8 +321,8 @@ void TConfigForm::BuildWifi()
     for (int i = 0; i < 4; ++i) {
         const int y = 86 + 26 * i;
         const QByteArray n = QByteArray::number(i + 1);
-        *keyLabels[i] = MakeLabel(g, QByteArray("LblWepKey" + n).constData(),
-                                  QStringLiteral("Key %1 :").arg(i + 1), 84, y, 44);
+        *keyLabels[i] =
+            MakeLabel(g, QByteArray("LblWepKey" + n).constData(), QStringLiteral("Key %1 :").arg(i + 1), 84, y, 44);
         *keyEdits[i] = MakeEdit(g, QByteArray("EditWepKey" + n).constData(), 130, y, 300);
         *keyHexa[i] = MakeCheck(g, QByteArray("CheckHexaWepKey" + n).constData(), QStringLiteral("Hexa"), 440, y, 64);
     }

@@ -19,11 +19,9 @@ void PrepareXmlDialog(QFileDialog &dialog)
 }
 } // namespace
 
-TFileActions::TFileActions(QWidget *window, TConfigForm &form, QLabel *fileName, QAction *fileNew,
-                           QAction *fileOpen, QAction *fileSave)
-    : QObject(window)
-    , m_form(form)
-    , m_fileName(fileName)
+TFileActions::TFileActions(QWidget *window, TConfigForm &form, QLabel *fileName, QAction *fileNew, QAction *fileOpen,
+                           QAction *fileSave)
+    : QObject(window), m_form(form), m_fileName(fileName)
 {
     // "*.*" of Windows would miss names without a dot here.
     const QString allFiles = QStringLiteral("Tous les fichiers (*)");

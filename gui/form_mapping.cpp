@@ -57,7 +57,8 @@ void TConfigForm::FillChoiceLists()
         {ComboListing, {off, on}},
         {ComboPhone, {ignore, download}},
         {ComboPlace, {ignore, download}},
-        {ComboName, {QStringLiteral("Ignore tout"), QStringLiteral("Télécharge tout"), QStringLiteral("Ignore Prénoms")}},
+        {ComboName,
+         {QStringLiteral("Ignore tout"), QStringLiteral("Télécharge tout"), QStringLiteral("Ignore Prénoms")}},
         {ComboHistory,
          {QStringLiteral("Ignore Date/Modif"), QStringLiteral("Télécharge tout"), QStringLiteral("Ignore Modif")}},
         {ComboOffline, {off, on, QStringLiteral("Clé seulement")}},
@@ -463,7 +464,7 @@ void TConfigForm::CheckWpaClick()
     }
     CheckWep->setChecked(false);
     SetWepControlsEnabled(false);
-    CheckWpa2->setChecked(false); // its handler disables the passphrase...
+    CheckWpa2->setChecked(false);        // its handler disables the passphrase...
     EditWpaPassphrase->setEnabled(true); // ...so it is enabled after
     CheckEap->setChecked(false);
     EditEapId->setEnabled(false);
@@ -511,7 +512,19 @@ void TConfigForm::CheckHexaWepKeyClick(int number)
     m_checks->ApplyWepKeyLength(number);
 }
 
-void TConfigForm::CheckHexaWepKey1Click() { CheckHexaWepKeyClick(1); }
-void TConfigForm::CheckHexaWepKey2Click() { CheckHexaWepKeyClick(2); }
-void TConfigForm::CheckHexaWepKey3Click() { CheckHexaWepKeyClick(3); }
-void TConfigForm::CheckHexaWepKey4Click() { CheckHexaWepKeyClick(4); }
+void TConfigForm::CheckHexaWepKey1Click()
+{
+    CheckHexaWepKeyClick(1);
+}
+void TConfigForm::CheckHexaWepKey2Click()
+{
+    CheckHexaWepKeyClick(2);
+}
+void TConfigForm::CheckHexaWepKey3Click()
+{
+    CheckHexaWepKeyClick(3);
+}
+void TConfigForm::CheckHexaWepKey4Click()
+{
+    CheckHexaWepKeyClick(4);
+}

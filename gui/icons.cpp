@@ -61,8 +61,8 @@ void Scanner(QPainter &p, const QRectF &body)
     const qreal keyTop = screen.bottom() + 3;
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 2; ++col)
-            p.drawRect(QRectF(body.left() + 3 + col * (body.width() - 6) / 2, keyTop + row * 4,
-                              (body.width() - 8) / 2, 2.5));
+            p.drawRect(
+                QRectF(body.left() + 3 + col * (body.width() - 6) / 2, keyTop + row * 4, (body.width() - 8) / 2, 2.5));
 }
 
 void Plug(QPainter &p, bool connected)
@@ -95,8 +95,8 @@ void Draw(QPainter &p, TIconId id)
     case TIconId::Open: {
         p.setPen(QPen(kInk, 1.5));
         p.setBrush(kYellow.darker(110));
-        p.drawPolygon(QPolygonF({QPointF(3, 8), QPointF(12, 8), QPointF(14, 11), QPointF(27, 11),
-                                 QPointF(27, 27), QPointF(3, 27)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(3, 8), QPointF(12, 8), QPointF(14, 11), QPointF(27, 11), QPointF(27, 27), QPointF(3, 27)}));
         p.setBrush(kYellow);
         p.drawPolygon(QPolygonF({QPointF(3, 27), QPointF(8, 15), QPointF(31, 15), QPointF(27, 27)}));
         break;
@@ -130,12 +130,8 @@ void Draw(QPainter &p, TIconId id)
         p.drawEllipse(QRectF(16, 15, 3, 3));
         Arrow(p, 25, 8, 24, kRed);
         break;
-    case TIconId::Connect:
-        Plug(p, true);
-        break;
-    case TIconId::Disconnect:
-        Plug(p, false);
-        break;
+    case TIconId::Connect: Plug(p, true); break;
+    case TIconId::Disconnect: Plug(p, false); break;
     case TIconId::GetConfig:
         Scanner(p, QRectF(3, 3, 12, 26));
         Arrow(p, 24, 5, 28, kBlue);

@@ -29,10 +29,8 @@ int CentredLeft(int width)
 } // namespace
 
 TFormLogin::TFormLogin(QWidget *owner, TConfigFile &settings, TNetConfig &session, TCredentialStore &store)
-    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_settings(settings)
-    , m_session(session)
-    , m_store(store)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_settings(settings), m_session(session), m_store(store)
 {
     setObjectName(QStringLiteral("FormLogin"));
     setWindowTitle(QStringLiteral("Login"));
@@ -131,8 +129,8 @@ void TFormLogin::ButtonValidateClick()
             // The server accepted, but nothing would remember it: the user
             // stays logged out and sees why.
             const QString path = QDir::toNativeSeparators(AppDir() + QStringLiteral("config.txt"));
-            ReportFailure(TResult::Failure(QStringLiteral("Impossible d'enregistrer « ") + path +
-                                           QStringLiteral(" » : ") + reason));
+            ReportFailure(TResult::Failure(QStringLiteral("Impossible d'enregistrer « ") + path
+                                           + QStringLiteral(" » : ") + reason));
         }
     }
     ButtonValidate->setEnabled(true);

@@ -10,8 +10,8 @@
 #include "log.h"
 #include "port_search.h"
 #include "progress_box.h"
-#include "web_actions.h"
 #include "scanner_actions.h"
+#include "web_actions.h"
 #include "window_layout.h"
 #include "window_style.h"
 
@@ -99,8 +99,8 @@ public:
         textOption.setWrapMode(QTextOption::NoWrap);
         painter->save();
         painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                             : QPalette::Text));
+        painter->setPen(
+            opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(QRectF(opt.rect.adjusted(3, 0, -2, 0)), text, textOption);
         painter->restore();
     }
@@ -134,9 +134,7 @@ protected:
 // Construction
 
 TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
-    : QMainWindow(parent)
-    , m_options(std::move(options))
-    , m_hooks(m_options.Hooks)
+    : QMainWindow(parent), m_options(std::move(options)), m_hooks(m_options.Hooks)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(AppIcon(TIconId::Application));
@@ -155,9 +153,9 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     // Behind the bars and the information list, which keep their clicks.
     m_form = new TConfigForm(m_client);
     m_form->lower();
-    for (QGroupBox *group : {m_form->GroupVorlenta, m_form->GroupVorlNet, m_form->GroupDetails,
-                             m_form->GroupDouchette, m_form->GroupWifi, m_form->GroupNetwork, m_form->GroupWLAN,
-                             m_form->GroupSecurity, GroupInfos})
+    for (QGroupBox *group :
+         {m_form->GroupVorlenta, m_form->GroupVorlNet, m_form->GroupDetails, m_form->GroupDouchette, m_form->GroupWifi,
+          m_form->GroupNetwork, m_form->GroupWLAN, m_form->GroupSecurity, GroupInfos})
         group->installEventFilter(this);
 
     StatusBar = new QStatusBar(m_client);
@@ -300,8 +298,7 @@ void TMainForm::BuildActions()
                 if (auto *combo = qobject_cast<QComboBox *>(w))
                     edit = combo->lineEdit();
             if (edit && isAncestorOf(edit))
-                connect(edit, &QLineEdit::selectionChanged, this, &TMainForm::UpdateEditActions,
-                        Qt::UniqueConnection);
+                connect(edit, &QLineEdit::selectionChanged, this, &TMainForm::UpdateEditActions, Qt::UniqueConnection);
         }
         UpdateEditActions();
     });
@@ -378,10 +375,10 @@ void TMainForm::BuildMenu()
     FileOpenItem = MenuItem(file, "FileOpenItem", FileOpen, QStringLiteral("&Ouvrir..."));
     FileSaveItem = MenuItem(file, "FileSaveItem", FileSave, QStringLiteral("&Enregistrer..."));
     file->addSeparator();
-    FileDownloadItem = PlainItem(file, "FileDownloadItem", QStringLiteral("&Download..."),
-                                 QKeySequence(Qt::CTRL | Qt::Key_D));
-    FileUploadItem = PlainItem(file, "FileUploadItem", QStringLiteral("&Upload..."),
-                               QKeySequence(Qt::CTRL | Qt::Key_U));
+    FileDownloadItem =
+        PlainItem(file, "FileDownloadItem", QStringLiteral("&Download..."), QKeySequence(Qt::CTRL | Qt::Key_D));
+    FileUploadItem =
+        PlainItem(file, "FileUploadItem", QStringLiteral("&Upload..."), QKeySequence(Qt::CTRL | Qt::Key_U));
     FileDownloadItem->setEnabled(false);
     FileUploadItem->setEnabled(false);
     file->addSeparator();
@@ -610,8 +607,7 @@ void TMainForm::FormDestroy()
     m_driver.reset();
     m_settings.reset();
     m_error.reset();
-    WriteLog(QStringLiteral("Fermeture appli : Orvandel - ") + VersionText(QStringLiteral(" Ver ")),
-             TLogWhen::Always);
+    WriteLog(QStringLiteral("Fermeture appli : Orvandel - ") + VersionText(QStringLiteral(" Ver ")), TLogWhen::Always);
 }
 
 void TMainForm::FileExitExecute()
@@ -746,15 +742,42 @@ void TMainForm::FlipInnerGroup(QGroupBox *group)
         FlipGroup(group);
 }
 
-void TMainForm::GroupVorlentaClick() { FlipGroup(m_form->GroupVorlenta); }
-void TMainForm::GroupWifiClick() { FlipGroup(m_form->GroupWifi); }
-void TMainForm::GroupInfosClick() { FlipGroup(GroupInfos); }
-void TMainForm::GroupVorlNetClick() { FlipInnerGroup(m_form->GroupVorlNet); }
-void TMainForm::GroupDouchetteClick() { FlipInnerGroup(m_form->GroupDouchette); }
-void TMainForm::GroupDetailsClick() { FlipInnerGroup(m_form->GroupDetails); }
-void TMainForm::GroupNetworkClick() { FlipInnerGroup(m_form->GroupNetwork); }
-void TMainForm::GroupWLANClick() { FlipInnerGroup(m_form->GroupWLAN); }
-void TMainForm::GroupSecurityClick() { FlipInnerGroup(m_form->GroupSecurity); }
+void TMainForm::GroupVorlentaClick()
+{
+    FlipGroup(m_form->GroupVorlenta);
+}
+void TMainForm::GroupWifiClick()
+{
+    FlipGroup(m_form->GroupWifi);
+}
+void TMainForm::GroupInfosClick()
+{
+    FlipGroup(GroupInfos);
+}
+void TMainForm::GroupVorlNetClick()
+{
+    FlipInnerGroup(m_form->GroupVorlNet);
+}
+void TMainForm::GroupDouchetteClick()
+{
+    FlipInnerGroup(m_form->GroupDouchette);
+}
+void TMainForm::GroupDetailsClick()
+{
+    FlipInnerGroup(m_form->GroupDetails);
+}
+void TMainForm::GroupNetworkClick()
+{
+    FlipInnerGroup(m_form->GroupNetwork);
+}
+void TMainForm::GroupWLANClick()
+{
+    FlipInnerGroup(m_form->GroupWLAN);
+}
+void TMainForm::GroupSecurityClick()
+{
+    FlipInnerGroup(m_form->GroupSecurity);
+}
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
@@ -766,14 +789,10 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         if (group && mouse->button() == Qt::LeftButton && !group->childAt(mouse->position().toPoint())) {
             const TConfigForm &f = *m_form;
             const std::pair<QGroupBox *, void (TMainForm::*)()> handlers[] = {
-                {f.GroupVorlenta, &TMainForm::GroupVorlentaClick},
-                {f.GroupWifi, &TMainForm::GroupWifiClick},
-                {GroupInfos, &TMainForm::GroupInfosClick},
-                {f.GroupVorlNet, &TMainForm::GroupVorlNetClick},
-                {f.GroupDouchette, &TMainForm::GroupDouchetteClick},
-                {f.GroupDetails, &TMainForm::GroupDetailsClick},
-                {f.GroupNetwork, &TMainForm::GroupNetworkClick},
-                {f.GroupWLAN, &TMainForm::GroupWLANClick},
+                {f.GroupVorlenta, &TMainForm::GroupVorlentaClick},   {f.GroupWifi, &TMainForm::GroupWifiClick},
+                {GroupInfos, &TMainForm::GroupInfosClick},           {f.GroupVorlNet, &TMainForm::GroupVorlNetClick},
+                {f.GroupDouchette, &TMainForm::GroupDouchetteClick}, {f.GroupDetails, &TMainForm::GroupDetailsClick},
+                {f.GroupNetwork, &TMainForm::GroupNetworkClick},     {f.GroupWLAN, &TMainForm::GroupWLANClick},
                 {f.GroupSecurity, &TMainForm::GroupSecurityClick}};
             for (const auto &[box, handler] : handlers)
                 if (box == group) {

@@ -71,9 +71,9 @@ struct TMainFormHooks
 
 struct TMainFormOptions
 {
-    QStringList Arguments;  // command-line words, program name excluded
-    QString AppDirectory;   // empty: the executable's folder
-    QString ExecutablePath; // whose date is BuildDate; empty: the running program
+    QStringList Arguments;                       // command-line words, program name excluded
+    QString AppDirectory;                        // empty: the executable's folder
+    QString ExecutablePath;                      // whose date is BuildDate; empty: the running program
     TCredentialStore *CredentialStore = nullptr; // for the kept password; null: the system's
     TMainFormHooks Hooks;
 };

@@ -7,8 +7,8 @@
 #include <QProgressBar>
 
 TProgressBox::TProgressBox(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowMaximizeButtonHint)
 {
     setObjectName(QStringLiteral("ProgressBox"));
     setWindowTitle(QStringLiteral("Loading..."));

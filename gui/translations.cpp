@@ -14,8 +14,8 @@ bool InstallQtFrenchTranslation(QCoreApplication &app)
     // "qtbase" holds every text of the widgets this program uses.
     for (const char *catalogue : {"qt", "qtbase"}) {
         auto *translator = new QTranslator(&app);
-        if (translator->load(french, QLatin1String(catalogue), QStringLiteral("_"), folder) &&
-            QCoreApplication::installTranslator(translator))
+        if (translator->load(french, QLatin1String(catalogue), QStringLiteral("_"), folder)
+            && QCoreApplication::installTranslator(translator))
             return true;
         delete translator;
     }

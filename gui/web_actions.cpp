@@ -8,10 +8,7 @@
 #include <QMouseEvent>
 
 TWebActions::TWebActions(TMainForm &window, TCredentialStore &store)
-    : QObject(&window)
-    , m_window(window)
-    , m_store(store)
-    , m_labelLogin(window.LabelLogin)
+    : QObject(&window), m_window(window), m_store(store), m_labelLogin(window.LabelLogin)
 {
     m_labelLogin->installEventFilter(this);
     connect(window.FileDownload, &QAction::triggered, this, &TWebActions::FileDownloadExecute);
@@ -39,8 +36,7 @@ void TWebActions::ThreadTestConnexion(TConnexionThread::TPauseRound pauseRound)
         m_thread->SetPauseRound(std::move(pauseRound));
     // The thread never touches the window: its titles wait in the window's
     // queue until the main thread sets them.
-    connect(m_thread.get(), &TConnexionThread::TitleChanged, &m_window, &QWidget::setWindowTitle,
-            Qt::QueuedConnection);
+    connect(m_thread.get(), &TConnexionThread::TitleChanged, &m_window, &QWidget::setWindowTitle, Qt::QueuedConnection);
     m_thread->Start();
 }
 
@@ -87,8 +83,8 @@ void TWebActions::UpdateLabelLogin()
 {
     const TNetFields fields = m_session ? m_session->Copy() : TNetFields();
     if (fields.LoggedIn)
-        m_window.LabelLogin->setText(fields.WebLogin + QStringLiteral(" - ") +
-                                     QStringLiteral("Cliquer ici pour se délogger"));
+        m_window.LabelLogin->setText(fields.WebLogin + QStringLiteral(" - ")
+                                     + QStringLiteral("Cliquer ici pour se délogger"));
     else
         m_window.LabelLogin->setText(QStringLiteral("Cliquer ici pour se logger"));
 }

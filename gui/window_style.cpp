@@ -55,8 +55,7 @@ QString LongHint(const QString &hint)
 
 QFont WindowFont(int pixelSize)
 {
-    return FontOf(QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")},
-                  pixelSize);
+    return FontOf(QStringLiteral("Tahoma"), {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}, pixelSize);
 }
 
 QFont DialogFont(int pixelSize)

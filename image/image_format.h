@@ -94,16 +94,32 @@ enum : quint8 {
 constexpr TImageEncoding TagEncoding(quint8 tag)
 {
     switch (tag) {
-    case 0: case 2: case 4: case 6: case 11: case 12: case 13: case 14: case 15: case 16:
-    case 30: case 31: case 33: case 43: case 47: case 50:
-        return TImageEncoding::Text;
-    case 3: case 45: case 53: case 59:
-        return TImageEncoding::Word;
-    case 5: case 48:
-        return TImageEncoding::Digest;
-    case 25: case 26: case 27: case 28:
-        return TImageEncoding::Key;
-    default:
-        return (tag == 1 || tag > 61) ? TImageEncoding::None : TImageEncoding::Byte;
+    case 0:
+    case 2:
+    case 4:
+    case 6:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 30:
+    case 31:
+    case 33:
+    case 43:
+    case 47:
+    case 50: return TImageEncoding::Text;
+    case 3:
+    case 45:
+    case 53:
+    case 59: return TImageEncoding::Word;
+    case 5:
+    case 48: return TImageEncoding::Digest;
+    case 25:
+    case 26:
+    case 27:
+    case 28: return TImageEncoding::Key;
+    default: return (tag == 1 || tag > 61) ? TImageEncoding::None : TImageEncoding::Byte;
     }
 }

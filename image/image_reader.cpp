@@ -7,8 +7,7 @@
 namespace {
 
 struct TUndecidable
-{
-};
+{};
 
 enum class TParseEnd { Done, SwitchToFormat2, BadVersion };
 
@@ -85,8 +84,7 @@ class TRecordApplier
 public:
     TRecordApplier(const TXMLConfigType &root, const TScannerValues &scanner)
         : m_root(root), m_v(root.Config_Vorlenta()), m_scanner(scanner)
-    {
-    }
+    {}
 
     template <typename ReadText, typename ReadDigest>
     void Apply(quint8 tag, TImageCursor &in, ReadText readText, ReadDigest readDigest)
@@ -116,9 +114,7 @@ public:
             }
             return;
         }
-        case TImageEncoding::Key:
-            SetKey(wifi.Security().WEP_Menu().Wep_Key(tag - Wep_Key1 + 1), readText());
-            return;
+        case TImageEncoding::Key: SetKey(wifi.Security().WEP_Menu().Wep_Key(tag - Wep_Key1 + 1), readText()); return;
         case TImageEncoding::Digest: {
             const QByteArray digest = readDigest();
             if (tag == Password_MD5)
@@ -136,11 +132,8 @@ public:
             }
             return;
         }
-        case TImageEncoding::Byte:
-            SetByte(tag, in.Byte());
-            return;
-        case TImageEncoding::None:
-            return;
+        case TImageEncoding::Byte: SetByte(tag, in.Byte()); return;
+        case TImageEncoding::None: return;
         }
     }
 
@@ -217,7 +210,8 @@ TParseEnd ParseFormat1(const QByteArray &image, qsizetype dataSize, const TXMLCo
                 return TParseEnd::BadVersion;
             continue;
         }
-        applier.Apply(tag, in, [&in] { return in.Terminated(); }, [&in] { return in.Bytes(32); });
+        applier.Apply(
+            tag, in, [&in] { return in.Terminated(); }, [&in] { return in.Bytes(32); });
     }
     return TParseEnd::Done;
 }
@@ -263,9 +257,8 @@ TImageReadResult ReadConfigImage(const QByteArray &image, const TScannerValues &
     bool trailerOk = false;
     if (size >= kImageTrailerSize && size <= kImageMaxSize) {
         const qsizetype dataSize = size - kImageTrailerSize;
-        const QByteArray stored = image.mid(dataSize, image.indexOf('\0', dataSize) < 0
-                                                          ? size - dataSize
-                                                          : image.indexOf('\0', dataSize) - dataSize);
+        const QByteArray stored = image.mid(
+            dataSize, image.indexOf('\0', dataSize) < 0 ? size - dataSize : image.indexOf('\0', dataSize) - dataSize);
         trailerOk = Md5Hex(image.constData(), std::size_t(dataSize)) == Chars(stored);
     }
     if (!trailerOk) {
@@ -291,11 +284,11 @@ TImageReadResult ReadConfigImage(const QByteArray &image, const TScannerValues &
         result.Root.reset();
         // Tag 8 means "tickets of the day" from 5.3 on and "Veltrane mode"
         // before: guessing would put the value into the wrong setting.
-        result.Result =
-            TResult::Failure(QStringLiteral("Config non lue : la version de l'application de la douchette est inconnue, "
-                                            "impossible de savoir si la config porte le réglage « Billets du jour » "
-                                            "ou le mode Veltrane"))
-                .Unlogged();
+        result.Result = TResult::Failure(
+                            QStringLiteral("Config non lue : la version de l'application de la douchette est inconnue, "
+                                           "impossible de savoir si la config porte le réglage « Billets du jour » "
+                                           "ou le mode Veltrane"))
+                            .Unlogged();
     }
     return result;
 }

@@ -47,7 +47,8 @@ private:
     int Number(int index, const char *which) const
     {
         if (index >= m_values.AppVersion.size())
-            throw TWriteFailure{kRefused + QStringLiteral("la version de l'application de la douchette est inconnue (numéro ")
+            throw TWriteFailure{kRefused
+                                + QStringLiteral("la version de l'application de la douchette est inconnue (numéro ")
                                 + QLatin1String(which) + QStringLiteral(" absent)")};
         bool ok = false;
         const int number = m_values.AppVersion.at(index).toInt(&ok, 10);
@@ -101,10 +102,11 @@ public:
     void Key(quint8 tag, const QByteArray &bytes, int number)
     {
         if (!m_format2 && bytes.contains('\0'))
-            throw TWriteFailure{kRefused
-                                + QStringLiteral("la clé WEP %1 hexadécimale contient l'octet 00, que la douchette ne peut "
-                                                 "recevoir qu'à partir de la version 6.3 de son application")
-                                      .arg(number)};
+            throw TWriteFailure{
+                kRefused
+                + QStringLiteral("la clé WEP %1 hexadécimale contient l'octet 00, que la douchette ne peut "
+                                 "recevoir qu'à partir de la version 6.3 de son application")
+                      .arg(number)};
         Terminated(tag, bytes);
     }
     // One byte per UTF-16 unit, its low 8 bits. In format 1 a zero byte
@@ -116,9 +118,10 @@ public:
         for (QChar c : text) {
             const char byte = char(c.unicode() & 0xFF);
             if (byte == '\0' && !m_format2 && element)
-                throw TWriteFailure{kRefused + QStringLiteral("le texte de l'élément ") + QLatin1String(element)
-                                    + QStringLiteral(" contient un caractère que la douchette ne peut pas recevoir (U+%1)")
-                                          .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')))};
+                throw TWriteFailure{
+                    kRefused + QStringLiteral("le texte de l'élément ") + QLatin1String(element)
+                    + QStringLiteral(" contient un caractère que la douchette ne peut pas recevoir (U+%1)")
+                          .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')))};
             bytes.append(byte);
         }
         return bytes;
@@ -154,16 +157,18 @@ int HexValue(QChar c)
 QByteArray HexKeyBytes(const QString &hexa, int number)
 {
     if (hexa.size() % 2 != 0)
-        throw TWriteFailure{kRefused + QStringLiteral("la clé WEP %1 hexadécimale a un nombre impair de caractères").arg(number)};
+        throw TWriteFailure{
+            kRefused + QStringLiteral("la clé WEP %1 hexadécimale a un nombre impair de caractères").arg(number)};
     QByteArray bytes;
     for (qsizetype i = 0; i < hexa.size(); i += 2) {
         const int high = HexValue(hexa.at(i));
         const int low = HexValue(hexa.at(i + 1));
         if (high < 0 || low < 0) {
             const QChar bad = high < 0 ? hexa.at(i) : hexa.at(i + 1);
-            throw TWriteFailure{kRefused + QStringLiteral("la clé WEP %1 hexadécimale contient un caractère non hexadécimal (« ")
-                                               .arg(number)
-                                + bad + QStringLiteral(" »)")};
+            throw TWriteFailure{
+                kRefused
+                + QStringLiteral("la clé WEP %1 hexadécimale contient un caractère non hexadécimal (« ").arg(number)
+                + bad + QStringLiteral(" »)")};
         }
         bytes.append(char(high << 4 | low));
     }

@@ -101,15 +101,15 @@ std::uint32_t MessageDeadlineMs(qsizetype maxSize, std::uint32_t firstBlockTimeo
     const qint64 laterRoom = kMinBlockSize - kLaterBlockHeader;
     const qint64 blocks = size <= firstRoom ? 1 : 1 + (size - firstRoom + laterRoom - 1) / laterRoom;
     const qint64 ackFrame = kFrameOverhead + kFirstBlockHeader;
-    const qint64 lineBytes = size + (kFirstBlockHeader - kLaterBlockHeader)
-                             + blocks * (kLaterBlockHeader + kFrameOverhead + ackFrame);
+    const qint64 lineBytes =
+        size + (kFirstBlockHeader - kLaterBlockHeader) + blocks * (kLaterBlockHeader + kFrameOverhead + ackFrame);
     // 10 bits a byte: start, 8 data, stop.
     const qint64 lineMs = (lineBytes * 10 * 1000 + kSlowestLineBaud - 1) / kSlowestLineBaud;
     return std::uint32_t(std::min<qint64>(qint64(firstBlockTimeoutMs) + 2 * lineMs, 0x7FFFFFFF));
 }
 
-int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &output,
-                   const TProgressCallback &progress, qsizetype maxSize)
+int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &output, const TProgressCallback &progress,
+                   qsizetype maxSize)
 {
     output.clear();
     const TLinkTimeouts &timeouts = driver.LinkTimeouts();
@@ -171,8 +171,8 @@ int BlockCount(qint64 size, int blockSize)
     return int(1 + (size - firstRoom + laterRoom - 1) / laterRoom);
 }
 
-bool SendMessageInBlocks(TComCipher80XX &driver, const QByteArray &data, int command, int blockSize,
-                         int firstSequence, const TProgressCallback &progress)
+bool SendMessageInBlocks(TComCipher80XX &driver, const QByteArray &data, int command, int blockSize, int firstSequence,
+                         const TProgressCallback &progress)
 {
     blockSize = std::min(blockSize, kMaxBlockSize);
     // Below 10 no block would carry data (and 6 would divide by zero).
@@ -184,8 +184,8 @@ bool SendMessageInBlocks(TComCipher80XX &driver, const QByteArray &data, int com
     QByteArray block;
     for (int i = 0; i < count; ++i) {
         const qint64 slice = (i == count - 1) ? size - offset
-                             : (i == 0)        ? blockSize - kFirstBlockHeader
-                                               : blockSize - kLaterBlockHeader;
+                             : (i == 0)       ? blockSize - kFirstBlockHeader
+                                              : blockSize - kLaterBlockHeader;
         const QByteArray part = data.mid(offset, slice);
         BuildBlock(block, firstSequence + i, command, i, count, &part);
         offset += slice;

@@ -23,7 +23,7 @@ constexpr int kMaxBlockSize = 1024;
 constexpr int kMinBlockSize = 10;
 constexpr int kFirstBlockHeader = 9; // sequence, command, index, count
 constexpr int kLaterBlockHeader = 6; // sequence, command, index
-constexpr int kFrameOverhead = 6; // length, header check, payload check
+constexpr int kFrameOverhead = 6;    // length, header check, payload check
 // The slowest line the driver negotiates with the cradle.
 constexpr std::uint32_t kSlowestLineBaud = 9600;
 // What an acknowledgement may carry: one first block's data (the block size
@@ -51,7 +51,7 @@ struct TBlockHeader
     std::uint8_t Sequence = 0;
     int Command = 0;
     int Index = 0;
-    int Count = 0;     // read only from a first block
+    int Count = 0; // read only from a first block
     int DataOffset = 0;
 };
 
@@ -69,8 +69,8 @@ void SendCommand(TComCipher80XX &driver, int sequence, int command, const QByteA
 // bytes, or is still coming at MessageDeadlineMs(maxSize, the first block
 // time-out), fails there: the block that showed it is not acknowledged and
 // nothing more is read.
-int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &output,
-                   const TProgressCallback &progress, qsizetype maxSize);
+int ReceiveMessage(TComCipher80XX &driver, int expectedCommand, QByteArray &output, const TProgressCallback &progress,
+                   qsizetype maxSize);
 
 // The fewest data bytes a message announcing count blocks can carry: every
 // block but the last full, in the smallest blocks a sender may use (10
@@ -87,5 +87,5 @@ int BlockCount(qint64 size, int blockSize);
 
 // Sends data (not empty) in blocks of blockSize, sequence numbers from
 // firstSequence, waiting for an acknowledgement after each block.
-bool SendMessageInBlocks(TComCipher80XX &driver, const QByteArray &data, int command, int blockSize,
-                         int firstSequence, const TProgressCallback &progress);
+bool SendMessageInBlocks(TComCipher80XX &driver, const QByteArray &data, int command, int blockSize, int firstSequence,
+                         const TProgressCallback &progress);

@@ -49,8 +49,7 @@ char CradleSpeedByte(std::uint8_t speedOption)
 
 TComCipher80XX::TComCipher80XX(TSerialPortFactory portFactory, TTickFunction tick, TProcessMessages processMessages)
     : m_portFactory(std::move(portFactory)), m_tick(std::move(tick)), m_processMessages(std::move(processMessages))
-{
-}
+{}
 
 // Like the window's component, destroying the driver does not end the link;
 // the owner closes the port first. The port object itself is released.
@@ -300,7 +299,7 @@ bool TComCipher80XX::SetupCradle(std::uint8_t speedOption)
     if (!ApplyLineSettings())
         return false;
 
-    m_lineSettings.Parity = m_parityOption == 0 ? LineParity::None
+    m_lineSettings.Parity = m_parityOption == 0   ? LineParity::None
                             : m_parityOption == 1 ? LineParity::Odd
                                                   : LineParity::Even;
     m_lineSettings.ByteSize = m_dataBitsOption == 0 ? 7 : 8;

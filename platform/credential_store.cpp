@@ -12,8 +12,7 @@ namespace {
 // finish in time is left to finish (and delete itself) on its own: deleting
 // it while the service may still answer would be unsafe.
 // `onSuccess` runs inside the finished handler, while the job is alive.
-TStoreResult Run(QKeychain::Job *job, int timeoutMs,
-                 const std::function<void(QKeychain::Job *)> &onSuccess = {})
+TStoreResult Run(QKeychain::Job *job, int timeoutMs, const std::function<void(QKeychain::Job *)> &onSuccess = {})
 {
     if (QCoreApplication::instance() == nullptr) {
         delete job;
@@ -43,21 +42,15 @@ TStoreResult Run(QKeychain::Job *job, int timeoutMs,
     if (!finished)
         return TStoreResult::TimedOut;
     switch (error) {
-    case QKeychain::NoError:
-        return TStoreResult::Ok;
-    case QKeychain::EntryNotFound:
-        return TStoreResult::NotFound;
-    default:
-        return TStoreResult::Failed;
+    case QKeychain::NoError: return TStoreResult::Ok;
+    case QKeychain::EntryNotFound: return TStoreResult::NotFound;
+    default: return TStoreResult::Failed;
     }
 }
 
 } // namespace
 
-TKeychainStore::TKeychainStore(const QString &service, int timeoutMs)
-    : m_service(service), m_timeoutMs(timeoutMs)
-{
-}
+TKeychainStore::TKeychainStore(const QString &service, int timeoutMs) : m_service(service), m_timeoutMs(timeoutMs) {}
 
 TStoreResult TKeychainStore::ReadPassword(const QString &account, QString &password)
 {
@@ -93,14 +86,10 @@ TCredentialStore &DefaultCredentialStore()
 QString StoreResultText(TStoreResult result)
 {
     switch (result) {
-    case TStoreResult::Ok:
-        return QStringLiteral("réussi");
-    case TStoreResult::NotFound:
-        return QStringLiteral("aucune entrée");
-    case TStoreResult::Failed:
-        return QStringLiteral("coffre des mots de passe indisponible");
-    case TStoreResult::TimedOut:
-        return QStringLiteral("coffre des mots de passe sans réponse");
+    case TStoreResult::Ok: return QStringLiteral("réussi");
+    case TStoreResult::NotFound: return QStringLiteral("aucune entrée");
+    case TStoreResult::Failed: return QStringLiteral("coffre des mots de passe indisponible");
+    case TStoreResult::TimedOut: return QStringLiteral("coffre des mots de passe sans réponse");
     }
     return {};
 }

@@ -7,8 +7,7 @@
 #include <QString>
 #include <memory>
 
-enum class TStoreResult
-{
+enum class TStoreResult {
     Ok,       // done (read: a password was found)
     NotFound, // read or delete: the store holds no entry for this account
     Failed,   // the store refused or is missing

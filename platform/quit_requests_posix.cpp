@@ -42,8 +42,8 @@ bool SetFlags(int fd)
 {
     const int fdFlags = ::fcntl(fd, F_GETFD);
     const int statusFlags = ::fcntl(fd, F_GETFL);
-    return fdFlags >= 0 && statusFlags >= 0 && ::fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC) == 0 &&
-           ::fcntl(fd, F_SETFL, statusFlags | O_NONBLOCK) == 0;
+    return fdFlags >= 0 && statusFlags >= 0 && ::fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC) == 0
+           && ::fcntl(fd, F_SETFL, statusFlags | O_NONBLOCK) == 0;
 }
 
 void ClosePipe()
@@ -58,8 +58,7 @@ void ClosePipe()
 
 } // namespace
 
-TQuitRequests::TQuitRequests(QObject *parent)
-    : QObject(parent)
+TQuitRequests::TQuitRequests(QObject *parent) : QObject(parent)
 {
     if (g_owner)
         return;

@@ -25,8 +25,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
 
 } // namespace
 
-TQuitRequests::TQuitRequests(QObject *parent)
-    : QObject(parent)
+TQuitRequests::TQuitRequests(QObject *parent) : QObject(parent)
 {
     TQuitRequests *none = nullptr;
     if (!g_owner.compare_exchange_strong(none, this))

@@ -10,8 +10,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <tuple>
-#include <vector>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -19,7 +17,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -111,7 +111,7 @@ public:
         case CS7: settings.ByteSize = 7; break;
         default: settings.ByteSize = 8; break;
         }
-        settings.Parity = !(tio.c_cflag & PARENB) ? LineParity::None
+        settings.Parity = !(tio.c_cflag & PARENB)  ? LineParity::None
                           : (tio.c_cflag & PARODD) ? LineParity::Odd
                                                    : LineParity::Even;
         settings.StopBits = (tio.c_cflag & CSTOPB) ? LineStopBits::Two : LineStopBits::One;
@@ -402,9 +402,9 @@ QStringList NaturalPortOrder(const QStringList &deviceNames)
 QStringList SerialPortCandidates()
 {
     const QDir dev(QStringLiteral("/dev"));
-    const QStringList names = dev.entryList({QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"),
-                                             QStringLiteral("ttyACM*"), QStringLiteral("rfcomm*")},
-                                            QDir::System | QDir::Files);
+    const QStringList names = dev.entryList(
+        {QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*"), QStringLiteral("rfcomm*")},
+        QDir::System | QDir::Files);
     QStringList result;
     for (const QString &name : NaturalPortOrder(names))
         result.append(dev.absoluteFilePath(name));

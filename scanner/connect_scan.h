@@ -11,11 +11,11 @@
 struct TConnectScanHooks
 {
     TTickFunction Tick = SystemTickCount;
-    TProcessMessages ProcessMessages;      // between attempts
-    std::function<void()> Sleep;           // 1 ms between attempts
-    std::function<bool()> CloseRequested;  // the window is closing: stop
-    std::function<void(int)> SelectPort;   // Auto: the list entry being tried
-    std::function<void(bool)> Prompt;      // start (true) / stop the blinking prompt
+    TProcessMessages ProcessMessages;     // between attempts
+    std::function<void()> Sleep;          // 1 ms between attempts
+    std::function<bool()> CloseRequested; // the window is closing: stop
+    std::function<void(int)> SelectPort;  // Auto: the list entry being tried
+    std::function<void(bool)> Prompt;     // start (true) / stop the blinking prompt
 };
 
 constexpr std::uint32_t kConnectRetryMs = 10000;

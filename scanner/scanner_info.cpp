@@ -14,21 +14,18 @@ struct TLabel
 
 // Row by row, as the lookup reads it.
 constexpr TLabel kLabels[] = {
-    {"ta", "Agent"},        {"fv", "Format"},         {"se", "Serial"},
-    {"hw", "Hardware"},     {"md", "Manuf Date"},     {"kn", "Kernel"},
-    {"lb", "Library"},      {"wf", "Net"},            {"dv", "Device"},
-    {"sv", "Embarqué"},     {"sb", "Build Vorl"},     {"de", "Decompost"},
-    {"po", "Veltrane"},     {"jo", "Billet jour"},    {"sy", "Asynchro"},
-    {"no", "Notification"}, {"li", "Listing"},        {"dt", "Delta Id"},
-    {"da", "Delta Date"},   {"si", "Session"},        {"id", "Rep Id"},
-    {"mi", "Adresse Mac"},  {"fw", "Firmware"},       {"ph", "Téléphone"},
-    {"pl", "Placement"},    {"na", "Nom/Prénom"},     {"hi", "Historique"},
-    {"zc", "Conf Zone"},    {"zo", "Zone"},           {"ac", "Conf Agent"},
-    {"rc", "Rep Check"},    {"rt", "Rep Tolerance"},  {"dg", "Mode Dégradé"},
-    {"ht", "Version HTTP"}, {"re", "Verif Externe"},  {"mv", "Charge (mV)"},
-    {"sc", "DblScan Chk"},  {"st", "DblScan Tol"},    {"co", "Compostage"},
-    {"sd", "Carte SD"},     {"bp", "Beep volume"},    {"vb", "Vibreur"},
-    {"to", "Time Out"},     {"fh", "Full Hist"},      {"cm", "Compteur Man"},
+    {"ta", "Agent"},        {"fv", "Format"},       {"se", "Serial"},        {"hw", "Hardware"},
+    {"md", "Manuf Date"},   {"kn", "Kernel"},       {"lb", "Library"},       {"wf", "Net"},
+    {"dv", "Device"},       {"sv", "Embarqué"},     {"sb", "Build Vorl"},    {"de", "Decompost"},
+    {"po", "Veltrane"},     {"jo", "Billet jour"},  {"sy", "Asynchro"},      {"no", "Notification"},
+    {"li", "Listing"},      {"dt", "Delta Id"},     {"da", "Delta Date"},    {"si", "Session"},
+    {"id", "Rep Id"},       {"mi", "Adresse Mac"},  {"fw", "Firmware"},      {"ph", "Téléphone"},
+    {"pl", "Placement"},    {"na", "Nom/Prénom"},   {"hi", "Historique"},    {"zc", "Conf Zone"},
+    {"zo", "Zone"},         {"ac", "Conf Agent"},   {"rc", "Rep Check"},     {"rt", "Rep Tolerance"},
+    {"dg", "Mode Dégradé"}, {"ht", "Version HTTP"}, {"re", "Verif Externe"}, {"mv", "Charge (mV)"},
+    {"sc", "DblScan Chk"},  {"st", "DblScan Tol"},  {"co", "Compostage"},    {"sd", "Carte SD"},
+    {"bp", "Beep volume"},  {"vb", "Vibreur"},      {"to", "Time Out"},      {"fh", "Full Hist"},
+    {"cm", "Compteur Man"},
 };
 
 // Items between one-character separators: a trailing separator adds no empty

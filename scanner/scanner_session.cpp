@@ -12,8 +12,7 @@
 
 TScannerSession::TScannerSession(TComCipher80XX &driver, TScannerValues &values, TScannerSessionHooks hooks)
     : m_driver(driver), m_values(values), m_hooks(std::move(hooks))
-{
-}
+{}
 
 TResult TScannerSession::Connect(const TPortChoice &choice)
 {

@@ -127,9 +127,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("PATH"));
     const QCommandLineOption configOption(QStringLiteral("config"), QStringLiteral("Image TempCfg de départ"),
                                           QStringLiteral("IMAGE.bin"));
-    const QCommandLineOption saveOption(QStringLiteral("save"),
-                                        QStringLiteral("Écrit chaque TempCfg reçu dans ce fichier"),
-                                        QStringLiteral("FILE"));
+    const QCommandLineOption saveOption(
+        QStringLiteral("save"), QStringLiteral("Écrit chaque TempCfg reçu dans ce fichier"), QStringLiteral("FILE"));
     const QCommandLineOption traceOption(QStringLiteral("trace"),
                                          QStringLiteral("Ajoute à ce fichier chaque octet reçu de l'outil"),
                                          QStringLiteral("FILE"));
@@ -265,7 +264,8 @@ int main(int argc, char *argv[])
     }
     std::fflush(stdout);
 
-    struct sigaction action{};
+    struct sigaction action
+    {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
@@ -277,7 +277,8 @@ int main(int argc, char *argv[])
     TScannerTerminal terminal(options);
     const QString savePath = parser.value(saveOption);
     terminal.OnConfigReceived = [&](const QByteArray &image) {
-        std::fprintf(stderr, "orvandel-scanner-sim: TempCfg reçu (%lld octets)\n", static_cast<long long>(image.size()));
+        std::fprintf(stderr, "orvandel-scanner-sim: TempCfg reçu (%lld octets)\n",
+                     static_cast<long long>(image.size()));
         if (savePath.isEmpty())
             return;
         QSaveFile file(savePath);

@@ -252,8 +252,8 @@ QByteArray TScannerTerminal::StartMessage(int command, const QByteArray &data)
 
 QByteArray TScannerTerminal::NextBlock()
 {
-    const int room = m_outIndex == 0 ? m_options.BlockSize - kFirstBlockHeader
-                                     : m_options.BlockSize - kLaterBlockHeader;
+    const int room =
+        m_outIndex == 0 ? m_options.BlockSize - kFirstBlockHeader : m_options.BlockSize - kLaterBlockHeader;
     QByteArray slice = m_outData.mid(m_outOffset, room);
     m_outOffset += slice.size();
     if (m_outEndless)
@@ -334,7 +334,6 @@ QByteArray TScannerTerminal::HandleBlock(const QByteArray &payload)
         }
         return reply;
     }
-    default:
-        return {};
+    default: return {};
     }
 }

@@ -12,15 +12,15 @@
 
 struct TTerminalOptions
 {
-    QByteArray Config;  // the last "TempCfg" received (or given at start)
-    QByteArray Info;    // the information block, ANSI
+    QByteArray Config; // the last "TempCfg" received (or given at start)
+    QByteArray Info;   // the information block, ANSI
     bool Cradle = false;
     int BlockSize = 1024;
     // Faults, for tests of the tool's error paths.
-    bool DropAck = false;      // data blocks of a put go unacknowledged
-    bool CorruptByte = false;  // the first frame of each link has a bad byte
+    bool DropAck = false;       // data blocks of a put go unacknowledged
+    bool CorruptByte = false;   // the first frame of each link has a bad byte
     bool WrongSequence = false; // later blocks of a message carry another sequence byte
-    qint64 SilenceAfter = -1;  // bytes a link may send before the terminal goes silent
+    qint64 SilenceAfter = -1;   // bytes a link may send before the terminal goes silent
     // Bytes a link may send before the terminal disappears from the line
     // (its pseudo-terminal closed, as an unplugged adapter).
     qint64 VanishAfter = -1;

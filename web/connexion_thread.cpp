@@ -23,8 +23,7 @@ QString ConnectionTitle(bool connected)
 TConnexionThread::TConnexionThread(const QString &action, const QString &repId, const QString &extra,
                                    TNetConfig &session, QObject *parent)
     : QThread(parent), Action(action), RepId(repId), Extra(extra), Session(session)
-{
-}
+{}
 
 TConnexionThread::~TConnexionThread()
 {
@@ -77,8 +76,8 @@ void TConnexionThread::TestConnection()
     const bool connected = result == 0;
     Session.SetConnected(connected);
     if (!connected)
-        WriteLog(QStringLiteral("Thread test connexion : Erreur de connexion ( ") + TError().WebErrorText(result) +
-                 QStringLiteral(" )"));
+        WriteLog(QStringLiteral("Thread test connexion : Erreur de connexion ( ") + TError().WebErrorText(result)
+                 + QStringLiteral(" )"));
     m_periodMs = connected ? kSuccessPeriodMs : kFailurePeriodMs;
     emit TitleChanged(ConnectionTitle(connected));
 }

@@ -92,11 +92,8 @@ int Traffic(CURL *, curl_infotype type, char *, size_t, void *user)
         break;
     case CURLINFO_HEADER_IN:
     case CURLINFO_DATA_IN:
-    case CURLINFO_SSL_DATA_IN:
-        transfer->LastReceived = TClock::now();
-        break;
-    default:
-        break;
+    case CURLINFO_SSL_DATA_IN: transfer->LastReceived = TClock::now(); break;
+    default: break;
     }
     return 0;
 }
@@ -113,8 +110,7 @@ bool UntrustedIssuer(long verifyResult)
     case 21: // unable to verify the first certificate
     case 27: // certificate not trusted
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -123,34 +119,25 @@ bool UntrustedIssuer(long verifyResult)
 TErrorCode MapCurlError(int curlCode, long verifyResult)
 {
     switch (curlCode) {
-    case CURLE_OK:
-        return 0;
-    case CURLE_OPERATION_TIMEDOUT:
-        return ErrorCodes::HttpTimeout;
+    case CURLE_OK: return 0;
+    case CURLE_OPERATION_TIMEDOUT: return ErrorCodes::HttpTimeout;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return ErrorCodes::HttpNameNotResolved;
-    case CURLE_COULDNT_CONNECT:
-        return ErrorCodes::HttpCannotConnect;
+    case CURLE_COULDNT_RESOLVE_PROXY: return ErrorCodes::HttpNameNotResolved;
+    case CURLE_COULDNT_CONNECT: return ErrorCodes::HttpCannotConnect;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-        return ErrorCodes::HttpConnectionAborted;
+    case CURLE_PARTIAL_FILE: return ErrorCodes::HttpConnectionAborted;
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CACERT_BADFILE:
-        return ErrorCodes::HttpSecureFailure;
+    case CURLE_SSL_CACERT_BADFILE: return ErrorCodes::HttpSecureFailure;
     case CURLE_PEER_FAILED_VERIFICATION:
         return UntrustedIssuer(verifyResult) ? ErrorCodes::HttpInvalidCa : ErrorCodes::HttpSecureChannel;
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        return ErrorCodes::HttpInvalidUrl;
+    case CURLE_URL_MALFORMAT: return ErrorCodes::HttpInvalidUrl;
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP_RETURNED_ERROR:
-    case CURLE_BAD_CONTENT_ENCODING:
-        return ErrorCodes::HttpInvalidResponse;
-    default:
-        return ErrorCodes::HttpInternalError;
+    case CURLE_BAD_CONTENT_ENCODING: return ErrorCodes::HttpInvalidResponse;
+    default: return ErrorCodes::HttpInternalError;
     }
 }
 

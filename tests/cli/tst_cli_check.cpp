@@ -53,46 +53,50 @@ private slots:
         QTest::addColumn<TLeaves>("leaves");
         QTest::addColumn<int>("exit");
         QTest::addColumn<QString>("message");
-        const auto leaf = [](const QString &path, const char *text) { return std::pair(path, QString::fromUtf8(text)); };
+        const auto leaf = [](const QString &path, const char *text) {
+            return std::pair(path, QString::fromUtf8(text));
+        };
 
         QTest::newRow("empty config passes") << TLeaves{} << 0 << QString();
         QTest::newRow("port 70000 reported, not filtered")
             << TLeaves{leaf(V + "Server_Port", "70000")} << 1 << QStringLiteral("Le port serveur n'est pas valide");
-        QTest::newRow("time-out 99999")
-            << TLeaves{leaf(V + "TimeOut_Config", "99999")} << 1 << QStringLiteral("La valeur de Time Out n'est pas valide");
+        QTest::newRow("time-out 99999") << TLeaves{leaf(V + "TimeOut_Config", "99999")} << 1
+                                        << QStringLiteral("La valeur de Time Out n'est pas valide");
         QTest::newRow("empty Password: the digest is judged")
-            << TLeaves{leaf(V + "Password_MD5", "abc")} << 1 << QStringLiteral("La longueur du mot de passe est incorrecte");
+            << TLeaves{leaf(V + "Password_MD5", "abc")} << 1
+            << QStringLiteral("La longueur du mot de passe est incorrecte");
         QTest::newRow("digest not hexadecimal")
             << TLeaves{leaf(V + "Password_MD5", "0123456789abcdef0123456789abcdeZ")} << 1
             << QStringLiteral("Le mot de passe MD5 doit être codé en hexadécimal");
         QTest::newRow("plain Password: the digest is not judged")
             << TLeaves{leaf(V + "Password", "secret"), leaf(V + "Password_MD5", "abc")} << 0 << QString();
-        QTest::newRow("server address")
-            << TLeaves{leaf(V + "Server_Address", "10.0.0")} << 1 << QStringLiteral("L'IP du serveur est incorrecte");
-        QTest::newRow("local address without DHCP")
-            << TLeaves{leaf(Net + "DHCP", "0"), leaf(Net + "Local_IP", "1.2")} << 1 << QStringLiteral("L'IP Locale est incorrecte");
+        QTest::newRow("server address") << TLeaves{leaf(V + "Server_Address", "10.0.0")} << 1
+                                        << QStringLiteral("L'IP du serveur est incorrecte");
+        QTest::newRow("local address without DHCP") << TLeaves{leaf(Net + "DHCP", "0"), leaf(Net + "Local_IP", "1.2")}
+                                                    << 1 << QStringLiteral("L'IP Locale est incorrecte");
         QTest::newRow("DHCP 1 skips the addresses")
-            << TLeaves{leaf(Net + "DHCP", "1"), leaf(Net + "Local_IP", "1.2"), leaf(Net + "SubNet_Mask", "x")} << 0 << QString();
-        QTest::newRow("DHCP 2 is not ticked")
-            << TLeaves{leaf(Net + "DHCP", "2"), leaf(Net + "SubNet_Mask", "255.255")} << 1
-            << QStringLiteral("L'IP du masque de sous réseau est incorrect");
-        QTest::newRow("WEP off skips keys")
-            << TLeaves{leaf(Wep + "Wep_Key1/Ascii", "abc")} << 0 << QString();
+            << TLeaves{leaf(Net + "DHCP", "1"), leaf(Net + "Local_IP", "1.2"), leaf(Net + "SubNet_Mask", "x")} << 0
+            << QString();
+        QTest::newRow("DHCP 2 is not ticked") << TLeaves{leaf(Net + "DHCP", "2"), leaf(Net + "SubNet_Mask", "255.255")}
+                                              << 1 << QStringLiteral("L'IP du masque de sous réseau est incorrect");
+        QTest::newRow("WEP off skips keys") << TLeaves{leaf(Wep + "Wep_Key1/Ascii", "abc")} << 0 << QString();
         QTest::newRow("WEP 64 ascii key 1 too short")
             << TLeaves{leaf(Wep + "Wep_Setting", "1"), leaf(Wep + "Wep_Key1/Ascii", "abc")} << 1
             << QStringLiteral("La longueur de la clé WEP 1 est incorrecte");
         QTest::newRow("Hexa wins over Ascii")
             << TLeaves{leaf(Wep + "Wep_Setting", "1"), leaf(Wep + "Wep_Key1/Ascii", "abc"),
-                       leaf(Wep + "Wep_Key1/Hexa", "0123456789")} << 0 << QString();
+                       leaf(Wep + "Wep_Key1/Hexa", "0123456789")}
+            << 0 << QString();
         QTest::newRow("WEP 128 hexa key 2 not hexadecimal")
             << TLeaves{leaf(Wep + "Wep_Setting", "1"), leaf(Wep + "Wep_Key_Length", "1"),
-                       leaf(Wep + "Wep_Key2/Hexa", "0123456789abcdef012345678x")} << 1
-            << QStringLiteral("La clé WEP 2 doit être codée en hexadécimal");
+                       leaf(Wep + "Wep_Key2/Hexa", "0123456789abcdef012345678x")}
+            << 1 << QStringLiteral("La clé WEP 2 doit être codée en hexadécimal");
         QTest::newRow("key length out of range counts as 128 bits")
             << TLeaves{leaf(Wep + "Wep_Setting", "1"), leaf(Wep + "Wep_Key_Length", "7"),
-                       leaf(Wep + "Wep_Key4/Ascii", "abcdefghijklm")} << 0 << QString();
-        QTest::newRow("integer element not a number")
-            << TLeaves{leaf(V + "Beep_Config", "fort")} << 1 << QStringLiteral("'fort' n'est pas une valeur entière correcte");
+                       leaf(Wep + "Wep_Key4/Ascii", "abcdefghijklm")}
+            << 0 << QString();
+        QTest::newRow("integer element not a number") << TLeaves{leaf(V + "Beep_Config", "fort")} << 1
+                                                      << QStringLiteral("'fort' n'est pas une valeur entière correcte");
         QTest::newRow("first bad integer in reading order")
             << TLeaves{leaf(Wep + "Wep_Setting", "oui"), leaf(V + "Ardane", "non")} << 1
             << QStringLiteral("'non' n'est pas une valeur entière correcte");

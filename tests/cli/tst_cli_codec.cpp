@@ -27,7 +27,8 @@ QByteArray ReadFile(const QString &path)
 
 bool HasType(const QString &path, mode_t type)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
@@ -116,17 +117,17 @@ private slots:
         QTest::addColumn<bool>("outputWritten"); // to @out
 
         QTest::newRow("no command") << QStringList() << 2 << "usage" << false;
-        QTest::newRow("encode without files") << QStringList{"encode", "--app-version", "6.3.0"} << 2
-                                              << "deux fichiers attendus" << false;
-        QTest::newRow("encode without version") << QStringList{"encode", "@good.xml", "@out"} << 2
-                                                << "--app-version manquant" << false;
-        QTest::newRow("encode, version without value") << QStringList{"encode", "@good.xml", "@out", "--app-version"}
-                                                       << 2 << "valeur manquante" << false;
+        QTest::newRow("encode without files")
+            << QStringList{"encode", "--app-version", "6.3.0"} << 2 << "deux fichiers attendus" << false;
+        QTest::newRow("encode without version")
+            << QStringList{"encode", "@good.xml", "@out"} << 2 << "--app-version manquant" << false;
+        QTest::newRow("encode, version without value")
+            << QStringList{"encode", "@good.xml", "@out", "--app-version"} << 2 << "valeur manquante" << false;
         QTest::newRow("decode refuses --kernel")
             << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "6.3.0", "--kernel", "84"} << 2
             << "option inconnue : --kernel" << false;
-        QTest::newRow("encode, missing file") << QStringList{"encode", "@none.xml", "@out", "--app-version", "6.3.0"}
-                                              << 2 << "n'existe pas" << false;
+        QTest::newRow("encode, missing file")
+            << QStringList{"encode", "@none.xml", "@out", "--app-version", "6.3.0"} << 2 << "n'existe pas" << false;
         QTest::newRow("encode, broken XML") << QStringList{"encode", "@broken.xml", "@out", "--app-version", "6.3.0"}
                                             << 2 << "n'est pas un document XML correct" << false;
         QTest::newRow("encode, version not a number")
@@ -135,16 +136,18 @@ private slots:
         QTest::newRow("encode, 6.2 without kernel")
             << QStringList{"encode", "@good.xml", "@out", "--app-version", "6.2.9"} << 1 << "code noyau" << false;
         QTest::newRow("encode, output folder missing")
-            << QStringList{"encode", "@good.xml", "@no/out", "--app-version", "5.1.0"} << 1 << "Impossible d'enregistrer"
-            << false;
+            << QStringList{"encode", "@good.xml", "@no/out", "--app-version", "5.1.0"} << 1
+            << "Impossible d'enregistrer" << false;
         QTest::newRow("decode, missing image") << QStringList{"decode", "@none.bin", "@out", "--app-version", "6.3.0"}
                                                << 2 << "Impossible de lire" << false;
         QTest::newRow("decode, empty image") << QStringList{"decode", "@empty.bin", "@out", "--app-version", "6.3.0"}
                                              << 2 << "Erreur lors de la récupération de la config" << false;
-        QTest::newRow("decode, bad trailer") << QStringList{"decode", "@corrupt.bin", "@out", "--app-version", "6.3.0"}
-                                             << 1 << "MD5 incorrect\n" << false;
+        QTest::newRow("decode, bad trailer")
+            << QStringList{"decode", "@corrupt.bin", "@out", "--app-version", "6.3.0"} << 1 << "MD5 incorrect\n"
+            << false;
         QTest::newRow("decode, version 3") << QStringList{"decode", "@version3.bin", "@out", "--app-version", "6.3.0"}
-                                           << 1 << "Version de config non supportée\n" << false;
+                                           << 1 << "Version de config non supportée\n"
+                                           << false;
         QTest::newRow("decode, longer than an image")
             << QStringList{"decode", "@long.bin", "@out", "--app-version", "6.3.0"} << 2
             << "le fichier est trop gros (plus de 1057 octets)" << false;
@@ -158,26 +161,30 @@ private slots:
         // What is not a regular file is neither read (it could block for
         // ever) nor replaced by one.
         const QString notRegular = QStringLiteral(" » : ce n'est pas un fichier ordinaire\n");
-        QTest::newRow("encode, FIFO as input") << QStringList{"encode", "@pipe", "@out", "--app-version", "6.3.0"} << 2
-                                               << "pipe" + notRegular << false;
-        QTest::newRow("encode, device as input") << QStringList{"encode", "/dev/zero", "@out", "--app-version", "6.3.0"}
-                                                 << 2 << "Impossible de lire le fichier « /dev/zero" + notRegular << false;
+        QTest::newRow("encode, FIFO as input")
+            << QStringList{"encode", "@pipe", "@out", "--app-version", "6.3.0"} << 2 << "pipe" + notRegular << false;
+        QTest::newRow("encode, device as input")
+            << QStringList{"encode", "/dev/zero", "@out", "--app-version", "6.3.0"} << 2
+            << "Impossible de lire le fichier « /dev/zero" + notRegular << false;
         QTest::newRow("encode, FIFO as output") << QStringList{"encode", "@good.xml", "@pipe", "--app-version", "5.1.0"}
                                                 << 1 << "pipe" + notRegular << false;
-        QTest::newRow("encode, device as output") << QStringList{"encode", "@good.xml", "/dev/null", "--app-version", "5.1.0"}
-                                                  << 1 << "Impossible d'enregistrer « /dev/null" + notRegular << false;
-        QTest::newRow("decode, FIFO as input") << QStringList{"decode", "@pipe", "@out", "--app-version", "6.3.0"} << 2
-                                               << "pipe" + notRegular << false;
-        QTest::newRow("decode, device as input") << QStringList{"decode", "/dev/null", "@out", "--app-version", "6.3.0"}
-                                                 << 2 << "Impossible de lire le fichier « /dev/null" + notRegular << false;
+        QTest::newRow("encode, device as output")
+            << QStringList{"encode", "@good.xml", "/dev/null", "--app-version", "5.1.0"} << 1
+            << "Impossible d'enregistrer « /dev/null" + notRegular << false;
+        QTest::newRow("decode, FIFO as input")
+            << QStringList{"decode", "@pipe", "@out", "--app-version", "6.3.0"} << 2 << "pipe" + notRegular << false;
+        QTest::newRow("decode, device as input")
+            << QStringList{"decode", "/dev/null", "@out", "--app-version", "6.3.0"} << 2
+            << "Impossible de lire le fichier « /dev/null" + notRegular << false;
         QTest::newRow("decode, FIFO as output") << QStringList{"decode", "@tag8.bin", "@pipe", "--app-version", "6.3.0"}
                                                 << 1 << "pipe" + notRegular << false;
-        QTest::newRow("decode, device as output") << QStringList{"decode", "@tag8.bin", "/dev/null", "--app-version", "6.3.0"}
-                                                  << 1 << "Impossible d'enregistrer « /dev/null" + notRegular << false;
-        QTest::newRow("decode, tag 8 undecidable") << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "v5"}
-                                                   << 1 << "version" << false;
-        QTest::newRow("decode, tag 8 from 5.2") << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "5.2.9d_x"}
-                                                << 0 << "" << true;
+        QTest::newRow("decode, device as output")
+            << QStringList{"decode", "@tag8.bin", "/dev/null", "--app-version", "6.3.0"} << 1
+            << "Impossible d'enregistrer « /dev/null" + notRegular << false;
+        QTest::newRow("decode, tag 8 undecidable")
+            << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "v5"} << 1 << "version" << false;
+        QTest::newRow("decode, tag 8 from 5.2")
+            << QStringList{"decode", "@tag8.bin", "@out", "--app-version", "5.2.9d_x"} << 0 << "" << true;
     }
     void exitCodes()
     {
@@ -207,9 +214,12 @@ private slots:
     {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("version");
-        QTest::newRow("bad trailer") << "@corrupt.bin" << "6.3.0";
-        QTest::newRow("unknown format") << "@version3.bin" << "6.3.0";
-        QTest::newRow("tag 8 undecidable") << "@tag8.bin" << "v5";
+        QTest::newRow("bad trailer") << "@corrupt.bin"
+                                     << "6.3.0";
+        QTest::newRow("unknown format") << "@version3.bin"
+                                        << "6.3.0";
+        QTest::newRow("tag 8 undecidable") << "@tag8.bin"
+                                           << "v5";
     }
     void failedDecodeKeepsOutput()
     {

@@ -174,7 +174,8 @@ public:
     bool Purge() override
     {
         ++m_line.Purges;
-        std::erase_if(m_line.Input, [this](const TFakeLine::TPending &p) { return std::int32_t(p.Due - m_line.Now) <= 0; });
+        std::erase_if(m_line.Input,
+                      [this](const TFakeLine::TPending &p) { return std::int32_t(p.Due - m_line.Now) <= 0; });
         return m_open;
     }
     bool Close() override

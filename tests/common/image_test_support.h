@@ -52,14 +52,15 @@ inline QList<TRecord> Records(const QByteArray &data)
             pos += 2;
         }
         qsizetype size = length; // format 2: the length alone says where the next record starts
-        if (!format2) switch (TagEncoding(quint8(tag))) {
-        case TImageEncoding::Byte: size = 1; break;
-        case TImageEncoding::Word: size = 2; break;
-        case TImageEncoding::Digest: size = 32; break;
-        case TImageEncoding::None: size = 0; break;
-        case TImageEncoding::Text:
-        case TImageEncoding::Key: size = data.indexOf('\0', pos) - pos + 1; break;
-        }
+        if (!format2)
+            switch (TagEncoding(quint8(tag))) {
+            case TImageEncoding::Byte: size = 1; break;
+            case TImageEncoding::Word: size = 2; break;
+            case TImageEncoding::Digest: size = 32; break;
+            case TImageEncoding::None: size = 0; break;
+            case TImageEncoding::Text:
+            case TImageEncoding::Key: size = data.indexOf('\0', pos) - pos + 1; break;
+            }
         QByteArray value = data.mid(pos, size);
         if (TagEncoding(quint8(tag)) == TImageEncoding::Text || TagEncoding(quint8(tag)) == TImageEncoding::Key) {
             if (value.endsWith('\0'))

@@ -37,11 +37,12 @@ private:
 
 inline std::unique_ptr<TComCipher80XX> MakeDriver(TFakeLine &line, int *processed = nullptr)
 {
-    auto driver = std::make_unique<TComCipher80XX>(FakePortFactory(line), [&line] { return line.Now; },
-                                                   [processed] {
-                                                       if (processed)
-                                                           ++*processed;
-                                                   });
+    auto driver = std::make_unique<TComCipher80XX>(
+        FakePortFactory(line), [&line] { return line.Now; },
+        [processed] {
+            if (processed)
+                ++*processed;
+        });
     driver->SetPortName(QStringLiteral("COM3"));
     return driver;
 }

@@ -25,7 +25,8 @@ QByteArray ReadFile(const QString &path)
 
 bool IsFifo(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 } // namespace
@@ -79,39 +80,44 @@ private slots:
     // declaration without encoding.
     void defaultDocumentBytes()
     {
-        const QByteArray expected = QByteArray(
-            "<?xml version=\"1.0\"?>\n<Config>\n  <Config_Vorlenta>\n    <Login/>\n    <Password/>\n"
-            "    <Password_MD5/>\n    <Server_Address>0.0.0.0</Server_Address>\n    <Server_Port>80</Server_Port>\n"
-            "    <Agent/>\n    <Agent_Config>0</Agent_Config>\n    <Http_Version>0</Http_Version>\n"
-            "    <Server_Host>") + ORVANDEL_DEFAULT_SERVER_HOST + QByteArray("</Server_Host>\n"
-            "    <Ardane>0</Ardane>\n    <Server_Preprod/>\n    <TimeOut_Config>30</TimeOut_Config>\n"
-            "    <Decompostage_Config>0</Decompostage_Config>\n    <Veltrane_Config>0</Veltrane_Config>\n"
-            "    <Asynchro_Config>0</Asynchro_Config>\n    <Notif_Config>0</Notif_Config>\n"
-            "    <Listing_Config>1</Listing_Config>\n    <Phone_Config>1</Phone_Config>\n"
-            "    <Place_Config>1</Place_Config>\n    <Name_Config>1</Name_Config>\n"
-            "    <History_Config>1</History_Config>\n    <Offline_Config>0</Offline_Config>\n"
-            "    <RepCheck_Config>0</RepCheck_Config>\n    <RepCheck_Tolerance>0</RepCheck_Tolerance>\n"
-            "    <Zone>0</Zone>\n    <Zone_Config>0</Zone_Config>\n    <BilletsJour_Config>0</BilletsJour_Config>\n"
-            "    <ExternCheck_Config>0</ExternCheck_Config>\n    <DoubleScanCheck_Config>0</DoubleScanCheck_Config>\n"
-            "    <DoubleScanCheck_Tolerance>0</DoubleScanCheck_Tolerance>\n    <Comp_Config>1</Comp_Config>\n"
-            "    <SdCard_Config>0</SdCard_Config>\n    <Beep_Config>3</Beep_Config>\n"
-            "    <Vibreur_Config>1</Vibreur_Config>\n    <FullHistory_Config>0</FullHistory_Config>\n"
-            "    <ManualCounter_Config>0</ManualCounter_Config>\n  </Config_Vorlenta>\n  <Config_Wifi>\n"
-            "    <Network_Setting>\n      <DHCP>1</DHCP>\n      <Local_IP>0.0.0.0</Local_IP>\n"
-            "      <SubNet_Mask>0.0.0.0</SubNet_Mask>\n      <DNS_Server>0.0.0.0</DNS_Server>\n"
-            "      <Gateway>0.0.0.0</Gateway>\n    </Network_Setting>\n    <WLAN_Setting>\n      <Local_Name/>\n"
-            "      <SSID/>\n      <System_Scale>1</System_Scale>\n      <Preamble>1</Preamble>\n"
-            "      <Power_Saving>1</Power_Saving>\n      <Ad_Hoc>0</Ad_Hoc>\n    </WLAN_Setting>\n    <Security>\n"
-            "      <Authentification>1</Authentification>\n      <WEP_Menu>\n        <Wep_Setting>0</Wep_Setting>\n"
-            "        <Default_Key>0</Default_Key>\n        <Wep_Key_Length>0</Wep_Key_Length>\n"
-            "        <Wep_Key1>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key1>\n"
-            "        <Wep_Key2>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key2>\n"
-            "        <Wep_Key3>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key3>\n"
-            "        <Wep_Key4>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key4>\n      </WEP_Menu>\n"
-            "      <WPA_Menu>\n        <WPA_Setting>0</WPA_Setting>\n        <WPA2_Setting>0</WPA2_Setting>\n"
-            "        <Passphrase/>\n      </WPA_Menu>\n      <EAP_Menu>\n        <EAP_Setting>0</EAP_Setting>\n"
-            "        <EAP_ID/>\n        <EAP_Password/>\n      </EAP_Menu>\n    </Security>\n  </Config_Wifi>\n"
-            "</Config>\n");
+        const QByteArray expected =
+            QByteArray(
+                "<?xml version=\"1.0\"?>\n<Config>\n  <Config_Vorlenta>\n    <Login/>\n    <Password/>\n"
+                "    <Password_MD5/>\n    <Server_Address>0.0.0.0</Server_Address>\n    <Server_Port>80</Server_Port>\n"
+                "    <Agent/>\n    <Agent_Config>0</Agent_Config>\n    <Http_Version>0</Http_Version>\n"
+                "    <Server_Host>")
+            + ORVANDEL_DEFAULT_SERVER_HOST
+            + QByteArray(
+                "</Server_Host>\n"
+                "    <Ardane>0</Ardane>\n    <Server_Preprod/>\n    <TimeOut_Config>30</TimeOut_Config>\n"
+                "    <Decompostage_Config>0</Decompostage_Config>\n    <Veltrane_Config>0</Veltrane_Config>\n"
+                "    <Asynchro_Config>0</Asynchro_Config>\n    <Notif_Config>0</Notif_Config>\n"
+                "    <Listing_Config>1</Listing_Config>\n    <Phone_Config>1</Phone_Config>\n"
+                "    <Place_Config>1</Place_Config>\n    <Name_Config>1</Name_Config>\n"
+                "    <History_Config>1</History_Config>\n    <Offline_Config>0</Offline_Config>\n"
+                "    <RepCheck_Config>0</RepCheck_Config>\n    <RepCheck_Tolerance>0</RepCheck_Tolerance>\n"
+                "    <Zone>0</Zone>\n    <Zone_Config>0</Zone_Config>\n    <BilletsJour_Config>0</BilletsJour_Config>\n"
+                "    <ExternCheck_Config>0</ExternCheck_Config>\n    "
+                "<DoubleScanCheck_Config>0</DoubleScanCheck_Config>\n"
+                "    <DoubleScanCheck_Tolerance>0</DoubleScanCheck_Tolerance>\n    <Comp_Config>1</Comp_Config>\n"
+                "    <SdCard_Config>0</SdCard_Config>\n    <Beep_Config>3</Beep_Config>\n"
+                "    <Vibreur_Config>1</Vibreur_Config>\n    <FullHistory_Config>0</FullHistory_Config>\n"
+                "    <ManualCounter_Config>0</ManualCounter_Config>\n  </Config_Vorlenta>\n  <Config_Wifi>\n"
+                "    <Network_Setting>\n      <DHCP>1</DHCP>\n      <Local_IP>0.0.0.0</Local_IP>\n"
+                "      <SubNet_Mask>0.0.0.0</SubNet_Mask>\n      <DNS_Server>0.0.0.0</DNS_Server>\n"
+                "      <Gateway>0.0.0.0</Gateway>\n    </Network_Setting>\n    <WLAN_Setting>\n      <Local_Name/>\n"
+                "      <SSID/>\n      <System_Scale>1</System_Scale>\n      <Preamble>1</Preamble>\n"
+                "      <Power_Saving>1</Power_Saving>\n      <Ad_Hoc>0</Ad_Hoc>\n    </WLAN_Setting>\n    <Security>\n"
+                "      <Authentification>1</Authentification>\n      <WEP_Menu>\n        <Wep_Setting>0</Wep_Setting>\n"
+                "        <Default_Key>0</Default_Key>\n        <Wep_Key_Length>0</Wep_Key_Length>\n"
+                "        <Wep_Key1>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key1>\n"
+                "        <Wep_Key2>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key2>\n"
+                "        <Wep_Key3>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key3>\n"
+                "        <Wep_Key4>\n          <Ascii/>\n          <Hexa/>\n        </Wep_Key4>\n      </WEP_Menu>\n"
+                "      <WPA_Menu>\n        <WPA_Setting>0</WPA_Setting>\n        <WPA2_Setting>0</WPA2_Setting>\n"
+                "        <Passphrase/>\n      </WPA_Menu>\n      <EAP_Menu>\n        <EAP_Setting>0</EAP_Setting>\n"
+                "        <EAP_ID/>\n        <EAP_Password/>\n      </EAP_Menu>\n    </Security>\n  </Config_Wifi>\n"
+                "</Config>\n");
         QCOMPARE(ConfigDocumentBytes(NewDefaultConfigDocument()), expected);
     }
 
@@ -165,7 +171,8 @@ private slots:
         QVERIFY(LoadConfigDocument(Path("alone.xml")));
         const TXMLConfig_VorlentaType v = LoadConfigDocument(Path("alone.xml"))->Config_Vorlenta();
         v.SetLogin(QStringLiteral("seul"));
-        QVERIFY(ConfigDocumentBytes(TXMLConfigType(v.Element().parentNode().toElement())).contains("<Login>seul</Login>"));
+        QVERIFY(
+            ConfigDocumentBytes(TXMLConfigType(v.Element().parentNode().toElement())).contains("<Login>seul</Login>"));
     }
 
     // Reads and writes both go to the first of two same-named elements, and
@@ -265,14 +272,16 @@ private slots:
         QTest::addColumn<QString>("path");       // empty: a file written with content
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file") << QByteArray() << QString() << QStringLiteral(": le fichier n'existe pas");
-        QTest::newRow("FIFO without writer") << QByteArray() << Path("pipe.xml")
-                                             << QStringLiteral(": ce n'est pas un fichier ordinaire");
+        QTest::newRow("FIFO without writer")
+            << QByteArray() << Path("pipe.xml") << QStringLiteral(": ce n'est pas un fichier ordinaire");
         QTest::newRow("device") << QByteArray() << QStringLiteral("/dev/zero")
                                 << QStringLiteral(": ce n'est pas un fichier ordinaire");
         QTest::newRow("folder") << QByteArray() << m_dir.path() << QStringLiteral(": c'est un dossier");
-        QTest::newRow("empty file") << QByteArray(" ") << QString() << QStringLiteral("n'est pas un document XML correct");
+        QTest::newRow("empty file") << QByteArray(" ") << QString()
+                                    << QStringLiteral("n'est pas un document XML correct");
         QTest::newRow("text after root") << QByteArray("<Config/>junk") << QString()
-                                         << QStringLiteral("(ligne 1, colonne 10) : du contenu suit la fin de l'élément racine");
+                                         << QStringLiteral(
+                                                "(ligne 1, colonne 10) : du contenu suit la fin de l'élément racine");
         QTest::newRow("other root") << QByteArray("<Konfig><Config/></Konfig>") << QString()
                                     << QStringLiteral("son élément racine est « Konfig »");
         QByteArray deep = "<Config>";
@@ -284,7 +293,9 @@ private slots:
         QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE Config [<!ENTITY a \"aaaaaaaaaa\">";
         for (int i = 1; i < 10; ++i)
             laughs += QStringLiteral("<!ENTITY %1 \"&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;\">")
-                          .arg(QChar(u'a' + i)).arg(QChar(u'a' + i - 1)).toLatin1();
+                          .arg(QChar(u'a' + i))
+                          .arg(QChar(u'a' + i - 1))
+                          .toLatin1();
         laughs += "]><Config><Config_Vorlenta><Zone>&j;</Zone></Config_Vorlenta></Config>";
         QTest::newRow("entity expansion") << laughs << QString() << QStringLiteral("DOCTYPE");
 
@@ -294,16 +305,17 @@ private slots:
         for (int i = 0; i < 80000; ++i)
             attributes += " a" + QByteArray::number(i) + "=\"\"";
         attributes += "/>";
-        QTest::newRow("80000 attributes on one tag") << attributes << QString()
-                                                     << QStringLiteral("ses balises portent plus de 1024 attributs");
-        QTest::newRow("same, in UTF-16") << QByteArray(reinterpret_cast<const char *>(QString::fromLatin1(attributes).utf16()),
-                                                      attributes.size() * 2)
+        QTest::newRow("80000 attributes on one tag")
+            << attributes << QString() << QStringLiteral("ses balises portent plus de 1024 attributs");
+        QTest::newRow("same, in UTF-16") << QByteArray(
+            reinterpret_cast<const char *>(QString::fromLatin1(attributes).utf16()), attributes.size() * 2)
                                          << QString() << QStringLiteral("plus de 1024 attributs");
         QByteArray spread = "<Config>";
         for (int i = 0; i < 2000; ++i)
             spread += "<e a=\"1\"/>";
         spread += "</Config>";
-        QTest::newRow("attributes spread over elements") << spread << QString() << QStringLiteral("plus de 1024 attributs");
+        QTest::newRow("attributes spread over elements")
+            << spread << QString() << QStringLiteral("plus de 1024 attributs");
         QTest::newRow("1000000 elements") << QByteArray("<Config>") + QByteArray("<a/>").repeated(1000000) + "</Config>"
                                           << QString() << QStringLiteral("il contient plus de 4096 éléments");
     }
@@ -330,15 +342,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message"); // after "Le fichier « path » "
-        QTest::newRow("truncated") << QByteArray("<?xml version=\"1.0\"?>\n<Config>\n  <Config_Vorlenta>\n    <Login>ab")
+        QTest::newRow("truncated") << QByteArray(
+            "<?xml version=\"1.0\"?>\n<Config>\n  <Config_Vorlenta>\n    <Login>ab")
                                    << QStringLiteral("n'est pas un document XML correct (ligne 4, colonne 13) : "
                                                      "le fichier s'arrête avant la fin de l'élément « Login »");
         QTest::newRow("mismatched tag") << QByteArray("<Config><Zone>1</Config>")
-                                        << QStringLiteral("n'est pas un document XML correct (ligne 1, colonne 24) : "
-                                                          "la balise de fin ne correspond pas à l'élément ouvert « Zone »");
-        QTest::newRow("undeclared entity") << QByteArray("<Config><Zone>&zz;</Zone></Config>")
-                                           << QStringLiteral("n'est pas un document XML correct (ligne 1, colonne 18) : "
-                                                             "l'entité « zz » n'est pas déclarée");
+                                        << QStringLiteral(
+                                               "n'est pas un document XML correct (ligne 1, colonne 24) : "
+                                               "la balise de fin ne correspond pas à l'élément ouvert « Zone »");
+        QTest::newRow("undeclared entity")
+            << QByteArray("<Config><Zone>&zz;</Zone></Config>")
+            << QStringLiteral("n'est pas un document XML correct (ligne 1, colonne 18) : "
+                              "l'entité « zz » n'est pas déclarée");
         QTest::newRow("only blanks") << QByteArray("  \n")
                                      << QStringLiteral("n'est pas un document XML correct (ligne 1, colonne 0) : "
                                                        "le fichier s'arrête avant son premier élément");
@@ -369,8 +384,8 @@ private slots:
         QTest::addColumn<QString>("target"); // relative to the test folder
         QTest::addColumn<QString>("badText");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("control character") << QStringLiteral("keep.xml") << QStringLiteral("a\x01z")
-                                           << QStringLiteral("Config/Config_Vorlenta/Agent");
+        QTest::newRow("control character")
+            << QStringLiteral("keep.xml") << QStringLiteral("a\x01z") << QStringLiteral("Config/Config_Vorlenta/Agent");
         QTest::newRow("missing folder") << QStringLiteral("nowhere/keep.xml") << QString() << QString();
         QTest::newRow("target is a folder") << QStringLiteral("folder.xml") << QString() << QString();
     }
@@ -394,7 +409,9 @@ private slots:
         QVERIFY2(error.contains(reason), qPrintable(error));
         if (!target.contains(QLatin1Char('/')) && target != QLatin1String("folder.xml"))
             QCOMPARE(ReadFile(path), previous);
-        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("keep.xml.")),
+        QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                     .entryList(QDir::Files | QDir::Hidden)
+                     .filter(QStringLiteral("keep.xml.")),
                  QStringList()); // no temporary left behind
     }
 
@@ -447,7 +464,8 @@ private slots:
         const TXMLConfigType root = NewDefaultConfigDocument();
         root.Config_Vorlenta().SetLogin(QStringLiteral("partagé"));
         QVERIFY(RunUnprivileged([&] { return SaveConfigDocument(root, path); }));
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QCOMPARE(ReadFile(path), ConfigDocumentBytes(root));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.xml")});
     }

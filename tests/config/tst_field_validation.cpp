@@ -92,12 +92,16 @@ private slots:
         QTest::newRow("empty") << QString() << QStringList();
         QTest::newRow("no separator") << QStringLiteral("abc") << QStringList{QStringLiteral("abc")};
         QTest::newRow("four") << QStringLiteral("1.22.3.4")
-                              << QStringList{QStringLiteral("1"), QStringLiteral("22"), QStringLiteral("3"), QStringLiteral("4")};
-        QTest::newRow("trailing adds nothing") << QStringLiteral("1.2.") << QStringList{QStringLiteral("1"), QStringLiteral("2")};
-        QTest::newRow("doubled gives empty") << QStringLiteral("1..3") << QStringList{QStringLiteral("1"), QString(), QStringLiteral("3")};
+                              << QStringList{QStringLiteral("1"), QStringLiteral("22"), QStringLiteral("3"),
+                                             QStringLiteral("4")};
+        QTest::newRow("trailing adds nothing")
+            << QStringLiteral("1.2.") << QStringList{QStringLiteral("1"), QStringLiteral("2")};
+        QTest::newRow("doubled gives empty")
+            << QStringLiteral("1..3") << QStringList{QStringLiteral("1"), QString(), QStringLiteral("3")};
         QTest::newRow("leading gives empty") << QStringLiteral(".1") << QStringList{QString(), QStringLiteral("1")};
         QTest::newRow("lone separator") << QStringLiteral(".") << QStringList{QString()};
-        QTest::newRow("untrimmed") << QStringLiteral(" a . b") << QStringList{QStringLiteral(" a "), QStringLiteral(" b")};
+        QTest::newRow("untrimmed") << QStringLiteral(" a . b")
+                                   << QStringList{QStringLiteral(" a "), QStringLiteral(" b")};
     }
     void splitText()
     {
@@ -152,10 +156,16 @@ private slots:
             return TTweak([=](TFieldValues &v) { v.*field = text; });
         };
         const auto md5 = [](const QString &text) {
-            return TTweak([=](TFieldValues &v) { v.CheckMD5 = true; v.EditVorlPassword = text; });
+            return TTweak([=](TFieldValues &v) {
+                v.CheckMD5 = true;
+                v.EditVorlPassword = text;
+            });
         };
         QTest::newRow("defaults pass") << TTweak([](TFieldValues &) {}) << 0u;
-        QTest::newRow("all empty pass") << TTweak([](TFieldValues &v) { v = TFieldValues(); v.CheckWep = true; }) << 0u;
+        QTest::newRow("all empty pass") << TTweak([](TFieldValues &v) {
+            v = TFieldValues();
+            v.CheckWep = true;
+        }) << 0u;
 
         QTest::newRow("md5 empty passes") << md5(QString()) << 0u;
         QTest::newRow("md5 32 hex passes") << md5(Hex32) << 0u;
@@ -174,9 +184,8 @@ private slots:
             << set(&TFieldValues::EditServerPort, QStringLiteral("99999999999999999999999")) << 20217u;
         QTest::newRow("port 4 chars never judged") << set(&TFieldValues::EditServerPort, QStringLiteral("1a2b")) << 0u;
         QTest::newRow("time-out 65536 -> 20231") << set(&TFieldValues::EditTimeOut, QStringLiteral("65536")) << 20231u;
-        QTest::newRow("port before time-out") << TTweak([](TFieldValues &v) {
-            v.EditServerPort = v.EditTimeOut = QStringLiteral("99999");
-        }) << 20217u;
+        QTest::newRow("port before time-out")
+            << TTweak([](TFieldValues &v) { v.EditServerPort = v.EditTimeOut = QStringLiteral("99999"); }) << 20217u;
         QTest::newRow("md5 before port") << TTweak([](TFieldValues &v) {
             v.CheckMD5 = true;
             v.EditVorlPassword = QStringLiteral("abc");
@@ -186,12 +195,16 @@ private slots:
         QTest::newRow("server 1.2.3 -> 20218") << set(&TFieldValues::EditServerIp, QStringLiteral("1.2.3")) << 20218u;
         // Parts the live address check never lets a user type: a file or
         // the scanner can still bring them.
-        QTest::newRow("server leading zero -> 20218") << set(&TFieldValues::EditServerIp, QStringLiteral("010.0.0.1")) << 20218u;
-        QTest::newRow("server part 300 -> 20218") << set(&TFieldValues::EditServerIp, QStringLiteral("300.1.1.1")) << 20218u;
+        QTest::newRow("server leading zero -> 20218")
+            << set(&TFieldValues::EditServerIp, QStringLiteral("010.0.0.1")) << 20218u;
+        QTest::newRow("server part 300 -> 20218")
+            << set(&TFieldValues::EditServerIp, QStringLiteral("300.1.1.1")) << 20218u;
         QTest::newRow("server 999.999.999.999 -> 20218")
             << set(&TFieldValues::EditServerIp, QStringLiteral("999.999.999.999")) << 20218u;
-        QTest::newRow("server 00 part -> 20218") << set(&TFieldValues::EditServerIp, QStringLiteral("1.00.2.3")) << 20218u;
-        QTest::newRow("server 255 and 0 parts") << set(&TFieldValues::EditServerIp, QStringLiteral("255.0.10.255")) << 0u;
+        QTest::newRow("server 00 part -> 20218")
+            << set(&TFieldValues::EditServerIp, QStringLiteral("1.00.2.3")) << 20218u;
+        QTest::newRow("server 255 and 0 parts")
+            << set(&TFieldValues::EditServerIp, QStringLiteral("255.0.10.255")) << 0u;
         QTest::newRow("server trailing dot still passes")
             << set(&TFieldValues::EditServerIp, QStringLiteral("10.0.0.1.")) << 0u;
         QTest::newRow("server empty") << set(&TFieldValues::EditServerIp, QString()) << 0u;
@@ -203,10 +216,13 @@ private slots:
         QTest::newRow("dns -> 20220") << set(&TFieldValues::EditDNS, QStringLiteral("1.2")) << 20220u;
         QTest::newRow("gateway -> 20221") << set(&TFieldValues::EditGateway, QStringLiteral("1.2")) << 20221u;
         QTest::newRow("mask -> 20222") << set(&TFieldValues::EditSubnetMask, QStringLiteral("1.2")) << 20222u;
-        QTest::newRow("local leading zero -> 20219") << set(&TFieldValues::EditLocalIp, QStringLiteral("10.0.0.01")) << 20219u;
+        QTest::newRow("local leading zero -> 20219")
+            << set(&TFieldValues::EditLocalIp, QStringLiteral("10.0.0.01")) << 20219u;
         QTest::newRow("dns part 256 -> 20220") << set(&TFieldValues::EditDNS, QStringLiteral("10.0.0.256")) << 20220u;
-        QTest::newRow("gateway leading zero -> 20221") << set(&TFieldValues::EditGateway, QStringLiteral("10.01.0.1")) << 20221u;
-        QTest::newRow("mask part 999 -> 20222") << set(&TFieldValues::EditSubnetMask, QStringLiteral("255.255.999.0")) << 20222u;
+        QTest::newRow("gateway leading zero -> 20221")
+            << set(&TFieldValues::EditGateway, QStringLiteral("10.01.0.1")) << 20221u;
+        QTest::newRow("mask part 999 -> 20222")
+            << set(&TFieldValues::EditSubnetMask, QStringLiteral("255.255.999.0")) << 20222u;
         QTest::newRow("dhcp skips out-of-range parts") << TTweak([](TFieldValues &v) {
             v.CheckDHCP = true;
             v.EditLocalIp = v.EditDNS = v.EditGateway = v.EditSubnetMask = QStringLiteral("010.0.0.300");
@@ -215,12 +231,10 @@ private slots:
             v.EditTimeOut = QStringLiteral("70000");
             v.EditServerIp = QStringLiteral("300.1.1.1");
         }) << 20231u;
-        QTest::newRow("gateway before mask") << TTweak([](TFieldValues &v) {
-            v.EditGateway = v.EditSubnetMask = QStringLiteral("x");
-        }) << 20221u;
-        QTest::newRow("server before local") << TTweak([](TFieldValues &v) {
-            v.EditServerIp = v.EditLocalIp = QStringLiteral("x");
-        }) << 20218u;
+        QTest::newRow("gateway before mask")
+            << TTweak([](TFieldValues &v) { v.EditGateway = v.EditSubnetMask = QStringLiteral("x"); }) << 20221u;
+        QTest::newRow("server before local")
+            << TTweak([](TFieldValues &v) { v.EditServerIp = v.EditLocalIp = QStringLiteral("x"); }) << 20218u;
         QTest::newRow("dhcp skips the four addresses") << TTweak([](TFieldValues &v) {
             v.CheckDHCP = true;
             v.EditLocalIp = v.EditDNS = v.EditGateway = v.EditSubnetMask = QStringLiteral("1.2");
@@ -230,17 +244,20 @@ private slots:
             v.EditServerIp = QStringLiteral("1.2");
         }) << 20218u;
 
-        QTest::newRow("wep off skips keys") << TTweak([](TFieldValues &v) { v.EditWepKey[0] = QStringLiteral("1234567"); }) << 0u;
+        QTest::newRow("wep off skips keys")
+            << TTweak([](TFieldValues &v) { v.EditWepKey[0] = QStringLiteral("1234567"); }) << 0u;
         QTest::newRow("64 key1 7 -> 20223") << Wep(0, 1, QStringLiteral("1234567"), false) << 20223u;
         QTest::newRow("64 key1 5 ascii") << Wep(0, 1, QStringLiteral("ab#d!"), false) << 0u;
         QTest::newRow("64 key1 hexa 10") << Wep(0, 1, QStringLiteral("0123456789"), true) << 0u;
         QTest::newRow("64 key1 hexa 5 -> 20223") << Wep(0, 1, QStringLiteral("01234"), true) << 20223u;
         QTest::newRow("64 key1 hexa x -> 20224") << Wep(0, 1, QStringLiteral("012345678x"), true) << 20224u;
-        QTest::newRow("128 key2 hexa 26 bad -> 20226") << Wep(1, 2, QStringLiteral("0123456789abcdef012345678z"), true) << 20226u;
+        QTest::newRow("128 key2 hexa 26 bad -> 20226")
+            << Wep(1, 2, QStringLiteral("0123456789abcdef012345678z"), true) << 20226u;
         QTest::newRow("128 key2 hexa 25 bad -> 20225 (length first)")
             << Wep(1, 2, QStringLiteral("0123456789abcdef01234567z"), true) << 20225u;
         QTest::newRow("128 key3 ascii 5 -> 20227") << Wep(1, 3, QStringLiteral("abcde"), false) << 20227u;
-        QTest::newRow("128 key3 hexa -> 20228") << Wep(1, 3, QStringLiteral("0123456789abcdef012345678-"), true) << 20228u;
+        QTest::newRow("128 key3 hexa -> 20228")
+            << Wep(1, 3, QStringLiteral("0123456789abcdef012345678-"), true) << 20228u;
         QTest::newRow("64 key4 ascii 13 -> 20229") << Wep(0, 4, QStringLiteral("abcdefghijklm"), false) << 20229u;
         QTest::newRow("64 key4 hexa -> 20230") << Wep(0, 4, QStringLiteral("ABCDEF012G"), true) << 20230u;
         QTest::newRow("no key length selected is 13") << Wep(-1, 1, QStringLiteral("abcdefghijklm"), false) << 0u;
@@ -303,8 +320,9 @@ private slots:
         QTest::newRow("time-out of six digits") << QStringList{v + "TimeOut_Config=100000"} << 20231u;
         QTest::newRow("hexa key 1 ends with g")
             << QStringList{wep + "Wep_Setting=1", wep + "Wep_Key_Length=0", wep + "Wep_Key1/Hexa=012345678g"} << 20224u;
-        QTest::newRow("digest with a Z")
-            << QStringList{v + "Password=", v + "Password_MD5=0123456789abcdef0123456789abcdeZ"} << 20216u;
+        QTest::newRow("digest with a Z") << QStringList{v + "Password=",
+                                                        v + "Password_MD5=0123456789abcdef0123456789abcdeZ"}
+                                         << 20216u;
     }
     void documentValues()
     {

@@ -20,17 +20,10 @@ struct TTyping
         Field.Edit.Text = Field.LastAccepted = text;
         Field.Edit.Cursor = cursor < 0 ? int(text.size()) : cursor;
         switch (kind) {
-        case Port:
-            Field.Edit.MaxLength = 5;
-            break;
-        case HexKey64:
-            ApplyWepKeyLength(Field.Edit, 0, true);
-            break;
-        case Md5:
-            CheckMD5Click(Field.Edit, true);
-            break;
-        case Address:
-            break;
+        case Port: Field.Edit.MaxLength = 5; break;
+        case HexKey64: ApplyWepKeyLength(Field.Edit, 0, true); break;
+        case Md5: CheckMD5Click(Field.Edit, true); break;
+        case Address: break;
         }
     }
 
@@ -215,7 +208,8 @@ private slots:
         row("port 70000 shortened", T::Port, "70000", true, "\b", "7000");
         row("port not a number kept", T::Port, "12a45", true, "", "12a45");
         row("port 8080", T::Port, "8080", false, "", "8080");
-        row("hex key longer than its maximum stays whole", T::HexKey64, "0123456789ABCDEF", true, "", "0123456789ABCDEF");
+        row("hex key longer than its maximum stays whole", T::HexKey64, "0123456789ABCDEF", true, "",
+            "0123456789ABCDEF");
         row("hex key not hexadecimal kept", T::HexKey64, "012345678g", true, "", "012345678g");
         row("hex key of 10", T::HexKey64, "012345678a", false, "", "012345678a");
         row("x typed after a kept key is refused", T::HexKey64, "012g", true, "x", "012g");
@@ -307,9 +301,9 @@ private slots:
     void keyLengths()
     {
         std::array<TEditState, 4> keys;
-        keys[0].Text = QStringLiteral("abcdefghijklm");          // 13, ASCII
+        keys[0].Text = QStringLiteral("abcdefghijklm");              // 13, ASCII
         keys[1].Text = QStringLiteral("0123456789abcdef0123456789"); // 26, Hexa
-        keys[2].Text = QStringLiteral("abcdefghijkl");           // 12, ASCII
+        keys[2].Text = QStringLiteral("abcdefghijkl");               // 12, ASCII
         const std::array<bool, 4> hexa{false, true, false, false};
         ComboWepKeyLenChange(keys, 1, hexa);
         QCOMPARE(keys[0].MaxLength, 13);

@@ -53,10 +53,9 @@ private slots:
                                     << QStringList{"Mode x"};
         QTest::newRow("case ignored") << QStringList{"PreProd", "MINI"} << true << false << true << QStringList()
                                       << QStringList();
-        QTest::newRow("whole words only") << QStringList{"log", "logs", "preprods", " mini", "debug"} << false
-                                          << true << false
-                                          << QStringList{"Mode logs activé", "Mode  mini activé", "Mode debug activé"}
-                                          << QStringList();
+        QTest::newRow("whole words only")
+            << QStringList{"log", "logs", "preprods", " mini", "debug"} << false << true << false
+            << QStringList{"Mode logs activé", "Mode  mini activé", "Mode debug activé"} << QStringList();
     }
     void modeWords()
     {
@@ -114,8 +113,8 @@ private slots:
                            << QStringLiteral("15/12/2026 04:13:26");
         QTest::newRow("C midnight") << QLocale::c() << QDateTime(QDate(2026, 12, 15), QTime(0, 0))
                                     << QStringLiteral("15/12/2026");
-        QTest::newRow("english afternoon") << english << QDateTime(day, QTime(21, 5, 7))
-                                           << QStringLiteral("03/03/2015 21:05:07");
+        QTest::newRow("english afternoon")
+            << english << QDateTime(day, QTime(21, 5, 7)) << QStringLiteral("03/03/2015 21:05:07");
         QTest::newRow("french canada") << QLocale(QLocale::French, QLocale::Canada) << QDateTime(day, QTime(9, 5, 7))
                                        << QStringLiteral("03/03/2015 09:05:07");
         // Another script's digits would not do either.

@@ -25,14 +25,10 @@ namespace {
 const char *Name(TStoreResult result)
 {
     switch (result) {
-    case TStoreResult::Ok:
-        return "Ok";
-    case TStoreResult::NotFound:
-        return "NotFound";
-    case TStoreResult::Failed:
-        return "Failed";
-    case TStoreResult::TimedOut:
-        return "TimedOut";
+    case TStoreResult::Ok: return "Ok";
+    case TStoreResult::NotFound: return "NotFound";
+    case TStoreResult::Failed: return "Failed";
+    case TStoreResult::TimedOut: return "TimedOut";
     }
     return "?";
 }
@@ -54,8 +50,8 @@ int RunProbe(int argc, char *argv[])
     const bool written = WriteSettings(settings, dir, store);
     TConfigFile back;
     ReadSettings(back, dir, store);
-    std::printf("early=%s write=%s read=%s settings=%d login=%s password=%s\n", Name(early), Name(write), Name(read), int(written),
-                qPrintable(back.WebLogin), qPrintable(back.WebPassword));
+    std::printf("early=%s write=%s read=%s settings=%d login=%s password=%s\n", Name(early), Name(write), Name(read),
+                int(written), qPrintable(back.WebLogin), qPrintable(back.WebPassword));
     std::fflush(stdout);
     return 0;
 }
@@ -195,9 +191,8 @@ private slots:
             // A fresh session whose keyring daemon was started, not unlocked.
             const QString home = dir.filePath(QStringLiteral("home"));
             QVERIFY(QDir().mkpath(home + QStringLiteral("/run")));
-            QVERIFY(QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner
-                                                                          | QFileDevice::WriteOwner
-                                                                          | QFileDevice::ExeOwner));
+            QVERIFY(QFile::setPermissions(home + QStringLiteral("/run"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
             env.insert(QStringLiteral("HOME"), home);
             env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
             env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
@@ -207,7 +202,8 @@ private slots:
             arguments = QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
                                     QStringLiteral("gnome-keyring-daemon --start --components=secrets "
                                                    ">/dev/null 2>&1; exec \"$0\" \"$@\""),
-                                    program} + arguments;
+                                    program}
+                        + arguments;
             program = QStringLiteral("dbus-run-session");
         } else {
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + socket);

@@ -69,13 +69,13 @@ private slots:
         // The HTTP client's numbers carry our own texts on every system.
         QTest::newRow("http time-out") << true << 12002u << server + QStringLiteral("12002 : Délai d'attente dépassé)");
         QTest::newRow("http name") << true << 12007u << server + QStringLiteral("12007 : Nom du serveur introuvable)");
-        QTest::newRow("http header length") << true << 122u
-                                            << server + QStringLiteral("122 : Valeur d'en-tête trop longue)");
+        QTest::newRow("http header length")
+            << true << 122u << server + QStringLiteral("122 : Valeur d'en-tête trop longue)");
         // They belong to the web lookup only: on the scanner side a number
         // keeps the system's meaning (Linux errno 122 is a disk quota).
         QTest::newRow("http number scanner side") << false << 12029u << scanner + QStringLiteral("12029)");
-        QTest::newRow("errno 122 scanner side") << false << 122u
-                                                << scanner + QStringLiteral("122 : Quota de disque dépassé)");
+        QTest::newRow("errno 122 scanner side")
+            << false << 122u << scanner + QStringLiteral("122 : Quota de disque dépassé)");
     }
     void fallbacks()
     {

@@ -140,7 +140,8 @@ private slots:
         QCOMPARE(why, reason);
         const QFileInfo after(path);
         if (kind == QLatin1String("fifo")) {
-            struct stat st {};
+            struct stat st
+            {};
             QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
             QVERIFY(S_ISFIFO(st.st_mode));
         } else if (kind == QLatin1String("folder")) {
@@ -179,8 +180,8 @@ private slots:
         }));
         QCOMPARE(Contents(path), QByteArray("new"));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.txt")});
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                  | QFileDevice::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     }
 };
 

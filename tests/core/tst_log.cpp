@@ -44,8 +44,9 @@ private slots:
     void init()
     {
         // A fresh AppDir per test: each starts without a Log folder.
-        const QString appDir = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('_')
-                                              + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        const QString appDir =
+            m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('_')
+                           + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         QVERIFY(QDir().mkpath(appDir));
         SetAppDir(appDir);
         LogMode = true;

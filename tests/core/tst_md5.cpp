@@ -47,9 +47,9 @@ private slots:
                                   << QStringLiteral("c3fcd3d76192e4007dfb496cca67e13b");
         QTest::newRow("alnum") << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789")
                                << QStringLiteral("d174ab98d277d9f5a5611c2c9f419d9f");
-        QTest::newRow("digits")
-            << QByteArray("12345678901234567890123456789012345678901234567890123456789012345678901234567890")
-            << QStringLiteral("57edf4a22be3c955ac49da2e2107b67a");
+        QTest::newRow("digits") << QByteArray(
+            "12345678901234567890123456789012345678901234567890123456789012345678901234567890")
+                                << QStringLiteral("57edf4a22be3c955ac49da2e2107b67a");
     }
     void rfc1321()
     {

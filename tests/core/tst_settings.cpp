@@ -1,7 +1,7 @@
-#include "settings.h"
 #include "appinfo.h"
 #include "codepage.h"
 #include "log.h"
+#include "settings.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -84,7 +84,7 @@ const QByteArray kEmptyRecordFile = "ORVANDEL\r\n"
 
 // Scrambled with the default key bytes (79,114,118,97,110,100,101,108,49,55),
 // check value appended; worked out by hand from the older form's rules.
-const QByteArray kLegacySecret = "279338CDDDDD7A79155D";                      // "secret"
+const QByteArray kLegacySecret = "279338CDDDDD7A79155D";                  // "secret"
 const QByteArray kLegacyAccents = "C1A3E58F6496029EE9BCDD963E68D8638C0B"; // "Mot2Passe-été!"
 const bool kDefaultKeyBuilt = QByteArray(ORVANDEL_TEST_SCRAMBLE_KEY) == "79,114,118,97,110,100,101,108,49,55";
 
@@ -101,7 +101,13 @@ QByteArray Utf16(const QString &text, bool littleEndian)
 
 QStringList Fields(const TConfigFile &s)
 {
-    return {s.Language, s.Skin, s.WebLogin, s.WebPassword, s.KeepPassword ? "1" : "0", s.DefaultCom, s.AutoPort ? "1" : "0"};
+    return {s.Language,
+            s.Skin,
+            s.WebLogin,
+            s.WebPassword,
+            s.KeepPassword ? "1" : "0",
+            s.DefaultCom,
+            s.AutoPort ? "1" : "0"};
 }
 
 // The store's entries as "account=password" items, sorted.
@@ -180,7 +186,8 @@ private slots:
             return f;
         };
 
-        QTest::newRow("full") << kHeader + "LANGUE fr\r\nSKIN bleu\r\nLOG jean\r\nKEEP 1\r\nDEFAULTCOM COM3\r\nAUTO 1\r\n"
+        QTest::newRow("full") << kHeader
+                                     + "LANGUE fr\r\nSKIN bleu\r\nLOG jean\r\nKEEP 1\r\nDEFAULTCOM COM3\r\nAUTO 1\r\n"
                               << QStringList{"fr", "bleu", "jean", "", "1", "COM3", "1"};
         QTest::newRow("magic in small letters") << QByteArray("orvandel\r\nVERSION 1\r\nLOG jean\r\n") << empty;
         QTest::newRow("magic with a blank") << QByteArray("ORVANDEL \r\nVERSION 1\r\nLOG jean\r\n") << empty;
@@ -222,9 +229,10 @@ private slots:
         QTest::newRow("UTF-16 odd length") << "\xFF\xFE" + Utf16(text, true) + "L" << with(2, "josé Ł");
         QTest::newRow("UTF-16 BOM alone, odd") << QByteArray("\xFF\xFE\x41") << empty;
         // A text no encoder can write back as it stands.
-        QTest::newRow("UTF-16 lone surrogates") << "\xFF\xFE" + Utf16(QStringLiteral("ORVANDEL\r\nVERSION 1\r\nLOG "), true)
-                                                       + QByteArray("\x00\xD8x\x00\x00\xDC\r\x00", 8)
-                                                << with(2, QStringLiteral("\uFFFDx\uFFFD"));
+        QTest::newRow("UTF-16 lone surrogates")
+            << "\xFF\xFE" + Utf16(QStringLiteral("ORVANDEL\r\nVERSION 1\r\nLOG "), true)
+                   + QByteArray("\x00\xD8x\x00\x00\xDC\r\x00", 8)
+            << with(2, QStringLiteral("\uFFFDx\uFFFD"));
     }
     void read()
     {
@@ -288,18 +296,19 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("unread");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("from store") << kHeader + "LOG jean\r\nPWD 00000000\r\n" << TStoreResult::Ok
-                                    << QStringLiteral("magasin") << false << QStringList{"read jean"};
-        QTest::newRow("not in store") << kHeader + "LOG paul\r\n" << TStoreResult::Ok << QString() << false
-                                      << QStringList{"read paul"};
-        QTest::newRow("file wins") << kHeader + "LOG jean\r\nPWD " + kLegacySecret + "\r\n" << TStoreResult::Ok
-                                   << QStringLiteral("secret") << false << QStringList();
-        QTest::newRow("no login") << kHeader + "PWD 00000000\r\n" << TStoreResult::Ok << QString() << false
-                                  << QStringList();
-        QTest::newRow("store fails") << kHeader + "LOG jean\r\n" << TStoreResult::Failed << QString() << true
-                                     << QStringList{"read jean"};
-        QTest::newRow("store silent") << kHeader + "LOG jean\r\n" << TStoreResult::TimedOut << QString() << true
-                                      << QStringList{"read jean"};
+        QTest::newRow("from store") << kHeader + "LOG jean\r\nPWD 00000000\r\n"
+                                    << TStoreResult::Ok << QStringLiteral("magasin") << false
+                                    << QStringList{"read jean"};
+        QTest::newRow("not in store") << kHeader + "LOG paul\r\n"
+                                      << TStoreResult::Ok << QString() << false << QStringList{"read paul"};
+        QTest::newRow("file wins") << kHeader + "LOG jean\r\nPWD " + kLegacySecret + "\r\n"
+                                   << TStoreResult::Ok << QStringLiteral("secret") << false << QStringList();
+        QTest::newRow("no login") << kHeader + "PWD 00000000\r\n"
+                                  << TStoreResult::Ok << QString() << false << QStringList();
+        QTest::newRow("store fails") << kHeader + "LOG jean\r\n"
+                                     << TStoreResult::Failed << QString() << true << QStringList{"read jean"};
+        QTest::newRow("store silent") << kHeader + "LOG jean\r\n"
+                                      << TStoreResult::TimedOut << QString() << true << QStringList{"read jean"};
     }
     void readFromStore()
     {
@@ -486,34 +495,32 @@ private slots:
                                     << QStringList{"jean=neuf"} << false;
         QTest::newRow("first file") << QByteArray() << "paul" << neuf << false << ok << QStringList{"write paul"}
                                     << QStringList{"jean=ancien", "paul=neuf"} << false;
-        QTest::newRow("trailing blanks") << jeanFile << "jean \t " << neuf << false << ok
-                                         << QStringList{"write jean"} << QStringList{"jean=neuf"} << false;
-        QTest::newRow("leading blank kept") << QByteArray() << " jean" << neuf << false << ok
-                                            << QStringList{"write  jean"}
-                                            << QStringList{" jean=neuf", "jean=ancien"} << false;
+        QTest::newRow("trailing blanks") << jeanFile << "jean \t " << neuf << false << ok << QStringList{"write jean"}
+                                         << QStringList{"jean=neuf"} << false;
+        QTest::newRow("leading blank kept")
+            << QByteArray() << " jean" << neuf << false << ok << QStringList{"write  jean"}
+            << QStringList{" jean=neuf", "jean=ancien"} << false;
         QTest::newRow("login changed") << jeanFile << "paul" << neuf << false << ok
-                                       << QStringList{"write paul", "delete jean"} << QStringList{"paul=neuf"}
-                                       << false;
+                                       << QStringList{"write paul", "delete jean"} << QStringList{"paul=neuf"} << false;
         QTest::newRow("login changed, no password")
             << jeanFile << "paul" << QString() << false << ok << QStringList{"delete paul", "delete jean"}
             << QStringList() << false;
-        QTest::newRow("login changed, store fails")
-            << jeanFile << "paul" << neuf << false << TStoreResult::Failed << QStringList{"write paul"}
-            << QStringList{"jean=ancien"} << true;
+        QTest::newRow("login changed, store fails") << jeanFile << "paul" << neuf << false << TStoreResult::Failed
+                                                    << QStringList{"write paul"} << QStringList{"jean=ancien"} << true;
         QTest::newRow("login removed") << jeanFile << "" << neuf << false << ok << QStringList{"delete jean"}
                                        << QStringList() << true;
         QTest::newRow("blanks only") << QByteArray() << "   " << neuf << false << ok << QStringList()
                                      << QStringList{"jean=ancien"} << true;
         QTest::newRow("store silent") << jeanFile << "jean" << neuf << false << TStoreResult::TimedOut
                                       << QStringList{"write jean"} << QStringList{"jean=ancien"} << true;
-        QTest::newRow("empty password removes entry") << jeanFile << "jean" << QString() << false << ok
-                                                      << QStringList{"delete jean"} << QStringList() << false;
+        QTest::newRow("empty password removes entry")
+            << jeanFile << "jean" << QString() << false << ok << QStringList{"delete jean"} << QStringList() << false;
         // The store did not answer at the start: the empty password is not
         // known, so the entry stays for the next start.
         QTest::newRow("password unread") << jeanFile << "jean" << QString() << true << ok << QStringList()
                                          << QStringList{"jean=ancien"} << false;
-        QTest::newRow("login changed, password unread") << jeanFile << "paul" << QString() << true << ok
-                                                        << QStringList() << QStringList{"jean=ancien"} << false;
+        QTest::newRow("login changed, password unread")
+            << jeanFile << "paul" << QString() << true << ok << QStringList() << QStringList{"jean=ancien"} << false;
     }
     void writeFilesPassword()
     {
@@ -611,14 +618,14 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("no such folder") << QStringLiteral("missing")
                                         << QStringLiteral("Aucun fichier ou dossier de ce type");
-        QTest::newRow("config.txt is a folder") << QStringLiteral("folder")
-                                                << QStringLiteral("c'est un dossier, pas un fichier");
-        QTest::newRow("read-only config.txt") << QStringLiteral("read-only")
-                                              << QStringLiteral("le fichier est en lecture seule");
-        QTest::newRow("line break in login") << QStringLiteral("login")
-                                             << QStringLiteral("l'identifiant contient un saut de ligne");
-        QTest::newRow("line break in port") << QStringLiteral("port")
-                                            << QStringLiteral("le port par défaut contient un saut de ligne");
+        QTest::newRow("config.txt is a folder")
+            << QStringLiteral("folder") << QStringLiteral("c'est un dossier, pas un fichier");
+        QTest::newRow("read-only config.txt")
+            << QStringLiteral("read-only") << QStringLiteral("le fichier est en lecture seule");
+        QTest::newRow("line break in login")
+            << QStringLiteral("login") << QStringLiteral("l'identifiant contient un saut de ligne");
+        QTest::newRow("line break in port")
+            << QStringLiteral("port") << QStringLiteral("le port par défaut contient un saut de ligne");
     }
     void writeFails()
     {
@@ -681,8 +688,8 @@ private slots:
         WriteRaw(kHeader + "LOG ancien\r\n");
         GiveToUnprivileged(path);
         GiveToUnprivileged(m_dir);
-        const QFileDevice::Permissions readOnlyFolder = QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        const QFileDevice::Permissions readOnlyFolder =
+            QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
         QVERIFY(QFile::setPermissions(m_dir, readOnlyFolder));
         TConfigFile settings;
         settings.WebLogin = QStringLiteral("jean");
@@ -694,8 +701,7 @@ private slots:
         QFile::setPermissions(m_dir, readOnlyFolder | QFileDevice::WriteOwner);
         QVERIFY(written);
         QVERIFY(ReadRaw().contains("\r\nDEFAULTCOM COM4\r\n"));
-        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList{"config.txt"});
+        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"config.txt"});
     }
 
     void checkValue_data()
@@ -725,7 +731,8 @@ private slots:
         QVERIFY(UnscramblePassword(ScramblePassword(all), back));
         QCOMPARE(back, all);
         if (kDefaultKeyBuilt)
-            QCOMPARE(ScramblePassword(QStringLiteral("secret")) + CheckValue(ScramblePassword(QStringLiteral("secret"))),
+            QCOMPARE(ScramblePassword(QStringLiteral("secret"))
+                         + CheckValue(ScramblePassword(QStringLiteral("secret"))),
                      QString::fromLatin1(kLegacySecret));
     }
 };

@@ -13,10 +13,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QMap>
 #include <memory>
 
 // Passwords kept in memory instead of the user's keyring.
@@ -101,8 +101,7 @@ struct TFormFixture
     // comparison that reads it.
     QStringList LogMessages() const
     {
-        static const QRegularExpression prefix(
-            QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)? - "));
+        static const QRegularExpression prefix(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)? - "));
         QStringList messages;
         QDirIterator files(AppDir.filePath(QStringLiteral("Log")), {QStringLiteral("*.log")}, QDir::Files,
                            QDirIterator::Subdirectories);

@@ -66,16 +66,36 @@ private slots:
         QTest::addColumn<int>("caret");
         QTest::addColumn<TFieldLook>("look");
         const TFieldLook normal = TFieldLook::Normal, flagged = TFieldLook::Flagged;
-        QTest::newRow("3 then 0: the dot comes by itself") << "" << "30" << "30." << 3 << flagged;
-        QTest::newRow("1, 9, 2") << "" << "192" << "192." << 4 << flagged;
-        QTest::newRow("a part 0 is complete") << "" << "0" << "0." << 2 << flagged;
-        QTest::newRow("deleting the dot after 192 leaves 19") << "" << "192\b" << "19" << 2 << flagged;
-        QTest::newRow("a dot typed after the added one is refused") << "" << "192." << "192." << 4 << flagged;
-        QTest::newRow("a letter is refused") << "" << "1a" << "1" << 1 << flagged;
-        QTest::newRow("a last part above 255 is refused at the 6") << "1.2.3." << "256" << "1.2.3.25" << 8 << normal;
-        QTest::newRow("a part cannot start with 0") << "1.2.3." << "05" << "1.2.3.0" << 7 << normal;
-        QTest::newRow("no dot after a complete address") << "1.2.3.4" << "." << "1.2.3.4" << 7 << normal;
-        QTest::newRow("a whole address typed") << "" << "10.1.20.254" << "10.1.20.254" << 11 << normal;
+        QTest::newRow("3 then 0: the dot comes by itself") << ""
+                                                           << "30"
+                                                           << "30." << 3 << flagged;
+        QTest::newRow("1, 9, 2") << ""
+                                 << "192"
+                                 << "192." << 4 << flagged;
+        QTest::newRow("a part 0 is complete") << ""
+                                              << "0"
+                                              << "0." << 2 << flagged;
+        QTest::newRow("deleting the dot after 192 leaves 19") << ""
+                                                              << "192\b"
+                                                              << "19" << 2 << flagged;
+        QTest::newRow("a dot typed after the added one is refused") << ""
+                                                                    << "192."
+                                                                    << "192." << 4 << flagged;
+        QTest::newRow("a letter is refused") << ""
+                                             << "1a"
+                                             << "1" << 1 << flagged;
+        QTest::newRow("a last part above 255 is refused at the 6") << "1.2.3."
+                                                                   << "256"
+                                                                   << "1.2.3.25" << 8 << normal;
+        QTest::newRow("a part cannot start with 0") << "1.2.3."
+                                                    << "05"
+                                                    << "1.2.3.0" << 7 << normal;
+        QTest::newRow("no dot after a complete address") << "1.2.3.4"
+                                                         << "."
+                                                         << "1.2.3.4" << 7 << normal;
+        QTest::newRow("a whole address typed") << ""
+                                               << "10.1.20.254"
+                                               << "10.1.20.254" << 11 << normal;
     }
     void addressTyping()
     {
@@ -118,10 +138,18 @@ private slots:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caret");
-        QTest::newRow("a sixth digit is refused") << "EditServerPort" << "123456" << "12345" << 5;
-        QTest::newRow("a fifth digit above 65535 is refused") << "EditServerPort" << "65536" << "6553" << 4;
-        QTest::newRow("65535 passes") << "EditServerPort" << "65535" << "65535" << 5;
-        QTest::newRow("time-out likewise") << "EditTimeOut" << "99999" << "9999" << 4;
+        QTest::newRow("a sixth digit is refused") << "EditServerPort"
+                                                  << "123456"
+                                                  << "12345" << 5;
+        QTest::newRow("a fifth digit above 65535 is refused") << "EditServerPort"
+                                                              << "65536"
+                                                              << "6553" << 4;
+        QTest::newRow("65535 passes") << "EditServerPort"
+                                      << "65535"
+                                      << "65535" << 5;
+        QTest::newRow("time-out likewise") << "EditTimeOut"
+                                           << "99999"
+                                           << "9999" << 4;
     }
     void portTyping()
     {
@@ -159,12 +187,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caret");
         QTest::addColumn<TFieldLook>("look");
-        QTest::newRow("x is refused") << "" << -1 << "x" << "" << 0 << TFieldLook::Normal;
-        QTest::newRow("B is taken") << "" << -1 << "B" << "B" << 1 << TFieldLook::Flagged;
-        QTest::newRow("at most 10 characters") << "" << -1 << "0123456789AB" << "0123456789" << 10
-                                               << TFieldLook::Normal;
-        QTest::newRow("refused inside: the caret steps back") << "abcd" << 2 << "x" << "abcd" << 2
-                                                              << TFieldLook::Flagged;
+        QTest::newRow("x is refused") << "" << -1 << "x"
+                                      << "" << 0 << TFieldLook::Normal;
+        QTest::newRow("B is taken") << "" << -1 << "B"
+                                    << "B" << 1 << TFieldLook::Flagged;
+        QTest::newRow("at most 10 characters") << "" << -1 << "0123456789AB"
+                                               << "0123456789" << 10 << TFieldLook::Normal;
+        QTest::newRow("refused inside: the caret steps back") << "abcd" << 2 << "x"
+                                                              << "abcd" << 2 << TFieldLook::Flagged;
     }
     void hexaKeyTyping()
     {
@@ -223,18 +253,42 @@ private slots:
         QTest::addColumn<QString>("incoming");
         QTest::addColumn<bool>("drop");
         QTest::addColumn<QString>("text");
-        QTest::newRow("paste 1234567 into a tolerance") << "EditRepCheckTolerance" << "" << "1234567" << false << "";
-        QTest::newRow("drop 1234567 into a tolerance") << "EditRepCheckTolerance" << "" << "1234567" << true << "";
-        QTest::newRow("paste 12 into a tolerance") << "EditRepCheckTolerance" << "" << "12" << false << "12";
-        QTest::newRow("drop 12 into a tolerance") << "EditRepCheckTolerance" << "" << "12" << true << "12";
-        QTest::newRow("paste a letter into a tolerance") << "EditRepCheckTolerance" << "" << "1a" << false << "";
-        QTest::newRow("drop a letter into a tolerance") << "EditDoubleScanCheckTolerance" << "5" << "a" << true << "5";
-        QTest::newRow("paste over the selection") << "EditRepCheckTolerance" << "9999" << "1234" << false << "1234";
-        QTest::newRow("paste 123456 into the port") << "EditServerPort" << "" << "123456" << false << "";
-        QTest::newRow("paste 13 into a hexa key of 10") << "EditWepKey1" << "" << "0123456789ABC" << false << "";
-        QTest::newRow("drop 13 into a hexa key of 10") << "EditWepKey1" << "" << "0123456789ABC" << true << "";
-        QTest::newRow("paste 5 into a hexa key") << "EditWepKey1" << "" << "01234" << false << "01234";
-        QTest::newRow("paste ending with x into a hexa key") << "EditWepKey1" << "" << "0123x" << false << "";
+        QTest::newRow("paste 1234567 into a tolerance") << "EditRepCheckTolerance"
+                                                        << ""
+                                                        << "1234567" << false << "";
+        QTest::newRow("drop 1234567 into a tolerance") << "EditRepCheckTolerance"
+                                                       << ""
+                                                       << "1234567" << true << "";
+        QTest::newRow("paste 12 into a tolerance") << "EditRepCheckTolerance"
+                                                   << ""
+                                                   << "12" << false << "12";
+        QTest::newRow("drop 12 into a tolerance") << "EditRepCheckTolerance"
+                                                  << ""
+                                                  << "12" << true << "12";
+        QTest::newRow("paste a letter into a tolerance") << "EditRepCheckTolerance"
+                                                         << ""
+                                                         << "1a" << false << "";
+        QTest::newRow("drop a letter into a tolerance") << "EditDoubleScanCheckTolerance"
+                                                        << "5"
+                                                        << "a" << true << "5";
+        QTest::newRow("paste over the selection") << "EditRepCheckTolerance"
+                                                  << "9999"
+                                                  << "1234" << false << "1234";
+        QTest::newRow("paste 123456 into the port") << "EditServerPort"
+                                                    << ""
+                                                    << "123456" << false << "";
+        QTest::newRow("paste 13 into a hexa key of 10") << "EditWepKey1"
+                                                        << ""
+                                                        << "0123456789ABC" << false << "";
+        QTest::newRow("drop 13 into a hexa key of 10") << "EditWepKey1"
+                                                       << ""
+                                                       << "0123456789ABC" << true << "";
+        QTest::newRow("paste 5 into a hexa key") << "EditWepKey1"
+                                                 << ""
+                                                 << "01234" << false << "01234";
+        QTest::newRow("paste ending with x into a hexa key") << "EditWepKey1"
+                                                             << ""
+                                                             << "0123x" << false << "";
     }
     void pasteAndDropFiltered()
     {
@@ -284,20 +338,36 @@ private slots:
 
     void securityBoxesExclude_data()
     {
-        QTest::addColumn<QString>("first"); // ticked before
-        QTest::addColumn<QString>("then");  // clicked
+        QTest::addColumn<QString>("first");  // ticked before
+        QTest::addColumn<QString>("then");   // clicked
         QTest::addColumn<QString>("ticked"); // the boxes ticked after, among Wep Wpa Wpa2 Eap
         QTest::addColumn<bool>("wepControls");
         QTest::addColumn<bool>("passphrase");
         QTest::addColumn<bool>("eapEdits");
-        QTest::newRow("WPA over WEP") << "CheckWep" << "CheckWpa" << "CheckWpa" << false << true << false;
-        QTest::newRow("WPA 2 over WPA") << "CheckWpa" << "CheckWpa2" << "CheckWpa2" << false << true << false;
-        QTest::newRow("WPA over WPA 2") << "CheckWpa2" << "CheckWpa" << "CheckWpa" << false << true << false;
-        QTest::newRow("EAP over WPA") << "CheckWpa" << "CheckEap" << "CheckEap" << false << false << true;
-        QTest::newRow("WEP over EAP") << "CheckEap" << "CheckWep" << "CheckWep" << true << false << false;
-        QTest::newRow("unticking WPA ticks nothing") << "CheckWpa" << "CheckWpa" << "" << false << false << false;
-        QTest::newRow("unticking WEP") << "CheckWep" << "CheckWep" << "" << false << false << false;
-        QTest::newRow("unticking EAP") << "CheckEap" << "CheckEap" << "" << false << false << false;
+        QTest::newRow("WPA over WEP") << "CheckWep"
+                                      << "CheckWpa"
+                                      << "CheckWpa" << false << true << false;
+        QTest::newRow("WPA 2 over WPA") << "CheckWpa"
+                                        << "CheckWpa2"
+                                        << "CheckWpa2" << false << true << false;
+        QTest::newRow("WPA over WPA 2") << "CheckWpa2"
+                                        << "CheckWpa"
+                                        << "CheckWpa" << false << true << false;
+        QTest::newRow("EAP over WPA") << "CheckWpa"
+                                      << "CheckEap"
+                                      << "CheckEap" << false << false << true;
+        QTest::newRow("WEP over EAP") << "CheckEap"
+                                      << "CheckWep"
+                                      << "CheckWep" << true << false << false;
+        QTest::newRow("unticking WPA ticks nothing") << "CheckWpa"
+                                                     << "CheckWpa"
+                                                     << "" << false << false << false;
+        QTest::newRow("unticking WEP") << "CheckWep"
+                                       << "CheckWep"
+                                       << "" << false << false << false;
+        QTest::newRow("unticking EAP") << "CheckEap"
+                                       << "CheckEap"
+                                       << "" << false << false << false;
     }
     void securityBoxesExclude()
     {
@@ -333,7 +403,7 @@ private slots:
         fields.CheckWep->click();
         fields.EditWepKey1->setText(QStringLiteral("abcdefghijklm"));
         fields.EditWepKey3->setText(QStringLiteral("abcdefghijkl"));
-        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Flagged); // 13 characters for 64 bits
+        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Flagged);          // 13 characters for 64 bits
         QCOMPARE(fields.EditWepKey1->text(), QStringLiteral("abcdefghijklm")); // never cut
 
         fields.ComboWepKeyLen->setFocus();

@@ -26,7 +26,10 @@ QStringList Snapshot(TMainForm &form)
             if (edit->objectName().startsWith(QLatin1String("Edit")))
                 state << QStringLiteral("%1=%2 %3").arg(edit->objectName(), edit->text()).arg(edit->isEnabled());
         for (QComboBox *combo : group->findChildren<QComboBox *>())
-            state << QStringLiteral("%1=%2 %3").arg(combo->objectName()).arg(combo->currentIndex()).arg(combo->isEnabled());
+            state << QStringLiteral("%1=%2 %3")
+                         .arg(combo->objectName())
+                         .arg(combo->currentIndex())
+                         .arg(combo->isEnabled());
         for (QCheckBox *box : group->findChildren<QCheckBox *>())
             state << QStringLiteral("%1=%2 %3").arg(box->objectName()).arg(box->isChecked()).arg(box->isEnabled());
     }
@@ -130,37 +133,79 @@ private slots:
         const QString address = QStringLiteral(ORVANDEL_DEFAULT_SERVER_ADDRESS);
         const QString host = QStringLiteral(ORVANDEL_DEFAULT_SERVER_HOST);
         const QString off = QStringLiteral("Desactivé");
-        const std::pair<const char *, QString> rows[] = {
-            {"EditLogin.text", {}}, {"EditVorlPassword.text", {}}, {"CheckMD5.checked", "false"},
-            {"EditServerIp.text", address}, {"EditServerPort.text", "80"}, {"EditAgent.text", {}},
-            {"CheckConfAgent.checked", "false"}, {"ComboHttp.currentText", "1.1"}, {"EditHost.text", host},
-            {"EditPreprod.text", {}}, {"ComboArdane.currentText", off}, {"EditTimeOut.text", "30"},
-            {"ComboDecomp.currentText", off}, {"ComboVeltrane.currentText", off},
-            {"ComboAsynchro.currentText", off}, {"ComboNotif.currentText", off},
-            {"ComboListing.currentText", "Activé"}, {"ComboPhone.currentText", "Télécharge"},
-            {"ComboPlace.currentText", "Télécharge"}, {"ComboName.currentText", "Télécharge tout"},
-            {"ComboHistory.currentText", "Télécharge tout"}, {"ComboOffline.currentText", "Activé"},
-            {"ComboRepCheck.currentText", off}, {"EditRepCheckTolerance.text", "0"}, {"EditZone.text", "0"},
-            {"CheckConfZone.checked", "false"}, {"ComboBilletsJour.currentText", off},
-            {"ComboExternCheck.currentText", off}, {"ComboDoubleScanCheck.currentText", off},
-            {"EditDoubleScanCheckTolerance.text", "0"}, {"ComboComp.currentText", "Compostage"},
-            {"ComboSdCard.currentText", off}, {"ComboBeep.currentText", "Fort"},
-            {"ComboVibreur.currentText", "Activé"}, {"ComboFullHistory.currentText", off},
-            {"ComboManualCounter.currentText", off}, {"CheckDHCP.checked", "false"},
-            {"EditLocalIp.text", "0.0.0.0"}, {"EditLocalIp.enabled", "true"}, {"EditSubnetMask.text", "0.0.0.0"},
-            {"EditDNS.text", "0.0.0.0"}, {"EditGateway.text", "0.0.0.0"}, {"EditGateway.enabled", "true"},
-            {"EditLocalName.text", {}}, {"EditSSID.text", {}}, {"ComboSystemScale.currentText", "Medium"},
-            {"ComboPreamble.currentText", "Long"}, {"CheckPowerSaving.checked", "true"},
-            {"CheckAdHoc.checked", "false"}, {"ComboAuthentication.currentText", "Open System"},
-            {"CheckWep.checked", "false"}, {"ComboDefaultKey.currentText", "Key 1"},
-            {"ComboDefaultKey.enabled", "false"}, {"ComboWepKeyLen.currentText", "64 bits"},
-            {"ComboWepKeyLen.enabled", "false"}, {"EditWepKey1.text", {}}, {"EditWepKey1.enabled", "false"},
-            {"EditWepKey4.text", {}}, {"EditWepKey4.enabled", "false"}, {"CheckHexaWepKey1.checked", "false"},
-            {"CheckHexaWepKey1.enabled", "false"}, {"CheckHexaWepKey4.checked", "false"},
-            {"CheckHexaWepKey4.enabled", "false"}, {"CheckWpa.checked", "false"}, {"CheckWpa2.checked", "false"},
-            {"EditWpaPassphrase.text", {}}, {"EditWpaPassphrase.enabled", "false"}, {"CheckEap.checked", "false"},
-            {"EditEapId.text", {}}, {"EditEapId.enabled", "false"}, {"EditEapPassword.text", {}},
-            {"EditEapPassword.enabled", "false"}, {"LblFileName.text", "New File"}};
+        const std::pair<const char *, QString> rows[] = {{"EditLogin.text", {}},
+                                                         {"EditVorlPassword.text", {}},
+                                                         {"CheckMD5.checked", "false"},
+                                                         {"EditServerIp.text", address},
+                                                         {"EditServerPort.text", "80"},
+                                                         {"EditAgent.text", {}},
+                                                         {"CheckConfAgent.checked", "false"},
+                                                         {"ComboHttp.currentText", "1.1"},
+                                                         {"EditHost.text", host},
+                                                         {"EditPreprod.text", {}},
+                                                         {"ComboArdane.currentText", off},
+                                                         {"EditTimeOut.text", "30"},
+                                                         {"ComboDecomp.currentText", off},
+                                                         {"ComboVeltrane.currentText", off},
+                                                         {"ComboAsynchro.currentText", off},
+                                                         {"ComboNotif.currentText", off},
+                                                         {"ComboListing.currentText", "Activé"},
+                                                         {"ComboPhone.currentText", "Télécharge"},
+                                                         {"ComboPlace.currentText", "Télécharge"},
+                                                         {"ComboName.currentText", "Télécharge tout"},
+                                                         {"ComboHistory.currentText", "Télécharge tout"},
+                                                         {"ComboOffline.currentText", "Activé"},
+                                                         {"ComboRepCheck.currentText", off},
+                                                         {"EditRepCheckTolerance.text", "0"},
+                                                         {"EditZone.text", "0"},
+                                                         {"CheckConfZone.checked", "false"},
+                                                         {"ComboBilletsJour.currentText", off},
+                                                         {"ComboExternCheck.currentText", off},
+                                                         {"ComboDoubleScanCheck.currentText", off},
+                                                         {"EditDoubleScanCheckTolerance.text", "0"},
+                                                         {"ComboComp.currentText", "Compostage"},
+                                                         {"ComboSdCard.currentText", off},
+                                                         {"ComboBeep.currentText", "Fort"},
+                                                         {"ComboVibreur.currentText", "Activé"},
+                                                         {"ComboFullHistory.currentText", off},
+                                                         {"ComboManualCounter.currentText", off},
+                                                         {"CheckDHCP.checked", "false"},
+                                                         {"EditLocalIp.text", "0.0.0.0"},
+                                                         {"EditLocalIp.enabled", "true"},
+                                                         {"EditSubnetMask.text", "0.0.0.0"},
+                                                         {"EditDNS.text", "0.0.0.0"},
+                                                         {"EditGateway.text", "0.0.0.0"},
+                                                         {"EditGateway.enabled", "true"},
+                                                         {"EditLocalName.text", {}},
+                                                         {"EditSSID.text", {}},
+                                                         {"ComboSystemScale.currentText", "Medium"},
+                                                         {"ComboPreamble.currentText", "Long"},
+                                                         {"CheckPowerSaving.checked", "true"},
+                                                         {"CheckAdHoc.checked", "false"},
+                                                         {"ComboAuthentication.currentText", "Open System"},
+                                                         {"CheckWep.checked", "false"},
+                                                         {"ComboDefaultKey.currentText", "Key 1"},
+                                                         {"ComboDefaultKey.enabled", "false"},
+                                                         {"ComboWepKeyLen.currentText", "64 bits"},
+                                                         {"ComboWepKeyLen.enabled", "false"},
+                                                         {"EditWepKey1.text", {}},
+                                                         {"EditWepKey1.enabled", "false"},
+                                                         {"EditWepKey4.text", {}},
+                                                         {"EditWepKey4.enabled", "false"},
+                                                         {"CheckHexaWepKey1.checked", "false"},
+                                                         {"CheckHexaWepKey1.enabled", "false"},
+                                                         {"CheckHexaWepKey4.checked", "false"},
+                                                         {"CheckHexaWepKey4.enabled", "false"},
+                                                         {"CheckWpa.checked", "false"},
+                                                         {"CheckWpa2.checked", "false"},
+                                                         {"EditWpaPassphrase.text", {}},
+                                                         {"EditWpaPassphrase.enabled", "false"},
+                                                         {"CheckEap.checked", "false"},
+                                                         {"EditEapId.text", {}},
+                                                         {"EditEapId.enabled", "false"},
+                                                         {"EditEapPassword.text", {}},
+                                                         {"EditEapPassword.enabled", "false"},
+                                                         {"LblFileName.text", "New File"}};
         for (const auto &[what, expected] : rows)
             QTest::newRow(what) << QString::fromLatin1(what) << expected;
     }
@@ -172,8 +217,7 @@ private slots:
 
     void fileNewIsLogged()
     {
-        QCOMPARE(m_afterNew->LogMessages().filter(QStringLiteral("New File")),
-                 QStringList{QStringLiteral("New File")});
+        QCOMPARE(m_afterNew->LogMessages().filter(QStringLiteral("New File")), QStringList{QStringLiteral("New File")});
     }
 
     // --- File Open and Save --------------------------------------------------------
@@ -289,20 +333,18 @@ private slots:
             << QStringList{"EditVorlPassword.text=", "CheckMD5.checked=true", "EditVorlPassword.FieldLook=1"};
         QTest::newRow("Hexa key wins over Ascii")
             << QStringList{sec + "WEP_Menu/Wep_Key1/Ascii=abcde", sec + "WEP_Menu/Wep_Key1/Hexa=0123456789"}
-            << QStringList{"EditWepKey1.text=0123456789", "CheckHexaWepKey1.checked=true",
-                           "EditWepKey1.FieldLook=0"};
+            << QStringList{"EditWepKey1.text=0123456789", "CheckHexaWepKey1.checked=true", "EditWepKey1.FieldLook=0"};
         QTest::newRow("longer key than its length stays whole, flagged")
             << QStringList{sec + "WEP_Menu/Wep_Key_Length=0", sec + "WEP_Menu/Wep_Key3/Ascii=abcdefgh"}
             << QStringList{"EditWepKey3.text=abcdefgh", "EditWepKey3.FieldLook=1", "EditWepKey2.FieldLook=0"};
-        QTest::newRow("WEP over WPA")
-            << QStringList{sec + "WEP_Menu/Wep_Setting=1", sec + "WPA_Menu/WPA_Setting=1"}
-            << QStringList{"CheckWep.checked=true", "CheckWpa.checked=false", "EditWepKey1.enabled=true",
-                           "CheckHexaWepKey4.enabled=true", "ComboDefaultKey.enabled=true",
-                           "EditWpaPassphrase.enabled=false"};
-        QTest::newRow("WPA over WPA 2")
-            << QStringList{sec + "WPA_Menu/WPA_Setting=1", sec + "WPA_Menu/WPA2_Setting=1"}
-            << QStringList{"CheckWpa.checked=true", "CheckWpa2.checked=false", "EditWpaPassphrase.enabled=true",
-                           "EditWepKey1.enabled=false", "EditEapId.enabled=false"};
+        QTest::newRow("WEP over WPA") << QStringList{sec + "WEP_Menu/Wep_Setting=1", sec + "WPA_Menu/WPA_Setting=1"}
+                                      << QStringList{"CheckWep.checked=true",        "CheckWpa.checked=false",
+                                                     "EditWepKey1.enabled=true",     "CheckHexaWepKey4.enabled=true",
+                                                     "ComboDefaultKey.enabled=true", "EditWpaPassphrase.enabled=false"};
+        QTest::newRow("WPA over WPA 2") << QStringList{sec + "WPA_Menu/WPA_Setting=1", sec + "WPA_Menu/WPA2_Setting=1"}
+                                        << QStringList{"CheckWpa.checked=true", "CheckWpa2.checked=false",
+                                                       "EditWpaPassphrase.enabled=true", "EditWepKey1.enabled=false",
+                                                       "EditEapId.enabled=false"};
         QTest::newRow("WPA 2") << QStringList{sec + "WPA_Menu/WPA2_Setting=1"}
                                << QStringList{"CheckWpa2.checked=true", "EditWpaPassphrase.enabled=true"};
         QTest::newRow("EAP") << QStringList{sec + "EAP_Menu/EAP_Setting=1", sec + "EAP_Menu/EAP_ID=moi"}
@@ -322,9 +364,8 @@ private slots:
         QTest::newRow("address and port no user could type are shown as they are")
             << QStringList{v + "Server_Address=010.0.0.1", v + "Server_Port=70000",
                            "Config_Wifi/Network_Setting/Gateway=10.0.0.1"}
-            << QStringList{"EditServerIp.text=010.0.0.1", "EditServerIp.FieldLook=1",
-                           "EditServerPort.text=70000", "EditServerPort.FieldLook=1",
-                           "EditGateway.text=10.0.0.1", "EditGateway.FieldLook=0"};
+            << QStringList{"EditServerIp.text=010.0.0.1", "EditServerIp.FieldLook=1",  "EditServerPort.text=70000",
+                           "EditServerPort.FieldLook=1",  "EditGateway.text=10.0.0.1", "EditGateway.FieldLook=0"};
     }
     void openShowsDocument()
     {
@@ -726,10 +767,13 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("logged");
         const TError error;
-        QTest::newRow("server address") << "EditServerIp" << "1.2.3" << error.ErrorText(20218) << true;
-        QTest::newRow("WEP key length") << "EditWepKey1" << "abc" << error.ErrorText(20223) << true;
-        QTest::newRow("pasted tolerance") << "EditRepCheckTolerance" << "1a"
-                                          << QStringLiteral("'1a' n'est pas une valeur entière correcte") << false;
+        QTest::newRow("server address") << "EditServerIp"
+                                        << "1.2.3" << error.ErrorText(20218) << true;
+        QTest::newRow("WEP key length") << "EditWepKey1"
+                                        << "abc" << error.ErrorText(20223) << true;
+        QTest::newRow("pasted tolerance")
+            << "EditRepCheckTolerance"
+            << "1a" << QStringLiteral("'1a' n'est pas une valeur entière correcte") << false;
     }
     void saveRefused()
     {

@@ -191,7 +191,8 @@ private slots:
         steps.clear();
         fixture.Form.reset();
         QCOMPARE(steps, (QStringList{"stop thread", "end link", "release"}));
-        QCOMPARE(fixture.LogMessages().constLast(), QStringLiteral("Fermeture appli : Orvandel -  Ver ") + BuiltVersion());
+        QCOMPARE(fixture.LogMessages().constLast(),
+                 QStringLiteral("Fermeture appli : Orvandel -  Ver ") + BuiltVersion());
     }
 
     void stateAfterStartup()
@@ -207,8 +208,8 @@ private slots:
                              form.FileUpload, form.FileDownloadItem, form.FileUploadItem, form.GetConfig1,
                              form.LoadConfig1, form.InfosDouchette1, form.EditCut1, form.EditCopy1})
             QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
-        for (QAction *on : {form.FileNew, form.FileOpen, form.FileSave, form.FileExit, form.HelpAbout,
-                            form.ScanConnect, form.Connect1, form.FileOpenItem})
+        for (QAction *on : {form.FileNew, form.FileOpen, form.FileSave, form.FileExit, form.HelpAbout, form.ScanConnect,
+                            form.Connect1, form.FileOpenItem})
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
         for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
             QVERIFY2(GroupTag(group) == 1, qPrintable(group->objectName()));
@@ -218,37 +219,184 @@ private slots:
 
     void namedObjects()
     {
-        const QStringList names{
-            "MainMenu1", "FileNewItem", "FileOpenItem", "FileSaveItem", "FileDownloadItem", "FileUploadItem",
-            "FileExitItem", "Connect1", "LoadConfig1", "GetConfig1", "InfosDouchette1", "HelpAboutItem",
-            "FileNew", "FileOpen", "FileSave", "FileDownload", "FileUpload", "FileExit", "EditCut1", "EditCopy1",
-            "EditPaste1", "HelpAbout", "ScanConnect", "ScanGetConfig", "ScanLoadConfig", "ScanGetInfos",
-            "ToolBar1", "ToolBtnNew", "ToolBtnOpen", "ToolBtnSave", "ToolBtnDownload", "ToolBtnUpload",
-            "ToolBtnConnect", "ToolBtnGetConfig", "ToolBtnLoadConfig", "ToolBtnGetInfos", "LabelMessage",
-            "Panel1", "LblFileName", "LabelLogin", "btnSearchCOM", "ComboComPort", "CheckAutoConnect",
-            "CheckCraddle", "StatusBar", "TimerBlinkMessage", "OpenDialog", "SaveDialog", "GroupVorlenta", "GroupVorlNet", "GroupDetails",
-            "GroupDouchette", "GroupWifi", "GroupNetwork", "GroupWLAN", "GroupSecurity", "GroupInfos",
-            "ListInfos", "LblLogin", "EditLogin", "LblVorlPassword", "EditVorlPassword", "CheckMD5", "LblAgent",
-            "EditAgent", "CheckConfAgent", "LblServeur", "LblServerIp", "EditServerIp", "LblPort",
-            "EditServerPort", "LblHttp", "ComboHttp", "LblHost", "EditHost", "LblArdane", "ComboArdane",
-            "LblTimeOut", "EditTimeOut", "LblSecondes", "LblPreprod", "EditPreprod", "LblPhone", "ComboPhone",
-            "LblPlace", "ComboPlace", "LblName", "ComboName", "LblHistory", "ComboHistory", "LblListing",
-            "ComboListing", "LblOffline", "ComboOffline", "LblBilletsJour", "ComboBilletsJour", "LblExternCheck",
-            "ComboExternCheck", "LblAsynchro", "ComboAsynchro", "LblDecomp", "ComboDecomp", "LblBeep",
-            "ComboBeep", "LblZone", "EditZone", "CheckConfZone", "LblVeltrane", "ComboVeltrane", "LblComp",
-            "ComboComp", "LblSdCard", "ComboSdCard", "LblManualCounter", "ComboManualCounter", "LblNotif",
-            "ComboNotif", "LblVibreur", "ComboVibreur", "LblFullHistory", "ComboFullHistory", "LblRepCheck",
-            "ComboRepCheck", "LblTolerance", "EditRepCheckTolerance", "LblMinutes", "LblDoubleScanChk",
-            "ComboDoubleScanCheck", "LblToleranceDoubleScan", "EditDoubleScanCheckTolerance", "LblMinutes2",
-            "CheckDHCP", "LblLocalIp", "EditLocalIp", "LblSubnetMask", "EditSubnetMask", "LblDNS", "EditDNS",
-            "LblGateway", "EditGateway", "LblLocalName", "EditLocalName", "LblSSID", "EditSSID",
-            "CheckPowerSaving", "LblSystemScale", "ComboSystemScale", "LblPreamble", "ComboPreamble",
-            "CheckAdHoc", "LblAuthentication", "ComboAuthentication", "CheckWep", "LblWepKeyLen",
-            "ComboWepKeyLen", "LblDefaultKey", "ComboDefaultKey", "LblWepKey1", "EditWepKey1",
-            "CheckHexaWepKey1", "LblWepKey2", "EditWepKey2", "CheckHexaWepKey2", "LblWepKey3", "EditWepKey3",
-            "CheckHexaWepKey3", "LblWepKey4", "EditWepKey4", "CheckHexaWepKey4", "CheckEap", "LblEapId",
-            "EditEapId", "LblEapPassword", "EditEapPassword", "CheckWpa", "CheckWpa2", "LblWpaPassphrase",
-            "EditWpaPassphrase"};
+        const QStringList names{"MainMenu1",
+                                "FileNewItem",
+                                "FileOpenItem",
+                                "FileSaveItem",
+                                "FileDownloadItem",
+                                "FileUploadItem",
+                                "FileExitItem",
+                                "Connect1",
+                                "LoadConfig1",
+                                "GetConfig1",
+                                "InfosDouchette1",
+                                "HelpAboutItem",
+                                "FileNew",
+                                "FileOpen",
+                                "FileSave",
+                                "FileDownload",
+                                "FileUpload",
+                                "FileExit",
+                                "EditCut1",
+                                "EditCopy1",
+                                "EditPaste1",
+                                "HelpAbout",
+                                "ScanConnect",
+                                "ScanGetConfig",
+                                "ScanLoadConfig",
+                                "ScanGetInfos",
+                                "ToolBar1",
+                                "ToolBtnNew",
+                                "ToolBtnOpen",
+                                "ToolBtnSave",
+                                "ToolBtnDownload",
+                                "ToolBtnUpload",
+                                "ToolBtnConnect",
+                                "ToolBtnGetConfig",
+                                "ToolBtnLoadConfig",
+                                "ToolBtnGetInfos",
+                                "LabelMessage",
+                                "Panel1",
+                                "LblFileName",
+                                "LabelLogin",
+                                "btnSearchCOM",
+                                "ComboComPort",
+                                "CheckAutoConnect",
+                                "CheckCraddle",
+                                "StatusBar",
+                                "TimerBlinkMessage",
+                                "OpenDialog",
+                                "SaveDialog",
+                                "GroupVorlenta",
+                                "GroupVorlNet",
+                                "GroupDetails",
+                                "GroupDouchette",
+                                "GroupWifi",
+                                "GroupNetwork",
+                                "GroupWLAN",
+                                "GroupSecurity",
+                                "GroupInfos",
+                                "ListInfos",
+                                "LblLogin",
+                                "EditLogin",
+                                "LblVorlPassword",
+                                "EditVorlPassword",
+                                "CheckMD5",
+                                "LblAgent",
+                                "EditAgent",
+                                "CheckConfAgent",
+                                "LblServeur",
+                                "LblServerIp",
+                                "EditServerIp",
+                                "LblPort",
+                                "EditServerPort",
+                                "LblHttp",
+                                "ComboHttp",
+                                "LblHost",
+                                "EditHost",
+                                "LblArdane",
+                                "ComboArdane",
+                                "LblTimeOut",
+                                "EditTimeOut",
+                                "LblSecondes",
+                                "LblPreprod",
+                                "EditPreprod",
+                                "LblPhone",
+                                "ComboPhone",
+                                "LblPlace",
+                                "ComboPlace",
+                                "LblName",
+                                "ComboName",
+                                "LblHistory",
+                                "ComboHistory",
+                                "LblListing",
+                                "ComboListing",
+                                "LblOffline",
+                                "ComboOffline",
+                                "LblBilletsJour",
+                                "ComboBilletsJour",
+                                "LblExternCheck",
+                                "ComboExternCheck",
+                                "LblAsynchro",
+                                "ComboAsynchro",
+                                "LblDecomp",
+                                "ComboDecomp",
+                                "LblBeep",
+                                "ComboBeep",
+                                "LblZone",
+                                "EditZone",
+                                "CheckConfZone",
+                                "LblVeltrane",
+                                "ComboVeltrane",
+                                "LblComp",
+                                "ComboComp",
+                                "LblSdCard",
+                                "ComboSdCard",
+                                "LblManualCounter",
+                                "ComboManualCounter",
+                                "LblNotif",
+                                "ComboNotif",
+                                "LblVibreur",
+                                "ComboVibreur",
+                                "LblFullHistory",
+                                "ComboFullHistory",
+                                "LblRepCheck",
+                                "ComboRepCheck",
+                                "LblTolerance",
+                                "EditRepCheckTolerance",
+                                "LblMinutes",
+                                "LblDoubleScanChk",
+                                "ComboDoubleScanCheck",
+                                "LblToleranceDoubleScan",
+                                "EditDoubleScanCheckTolerance",
+                                "LblMinutes2",
+                                "CheckDHCP",
+                                "LblLocalIp",
+                                "EditLocalIp",
+                                "LblSubnetMask",
+                                "EditSubnetMask",
+                                "LblDNS",
+                                "EditDNS",
+                                "LblGateway",
+                                "EditGateway",
+                                "LblLocalName",
+                                "EditLocalName",
+                                "LblSSID",
+                                "EditSSID",
+                                "CheckPowerSaving",
+                                "LblSystemScale",
+                                "ComboSystemScale",
+                                "LblPreamble",
+                                "ComboPreamble",
+                                "CheckAdHoc",
+                                "LblAuthentication",
+                                "ComboAuthentication",
+                                "CheckWep",
+                                "LblWepKeyLen",
+                                "ComboWepKeyLen",
+                                "LblDefaultKey",
+                                "ComboDefaultKey",
+                                "LblWepKey1",
+                                "EditWepKey1",
+                                "CheckHexaWepKey1",
+                                "LblWepKey2",
+                                "EditWepKey2",
+                                "CheckHexaWepKey2",
+                                "LblWepKey3",
+                                "EditWepKey3",
+                                "CheckHexaWepKey3",
+                                "LblWepKey4",
+                                "EditWepKey4",
+                                "CheckHexaWepKey4",
+                                "CheckEap",
+                                "LblEapId",
+                                "EditEapId",
+                                "LblEapPassword",
+                                "EditEapPassword",
+                                "CheckWpa",
+                                "CheckWpa2",
+                                "LblWpaPassphrase",
+                                "EditWpaPassphrase"};
         TMainForm &form = *m_untouched->Form;
         for (const QString &name : names) {
             // The About box has a Panel1 of its own.
@@ -266,8 +414,8 @@ private slots:
         QTest::addColumn<QString>("toolTip");
         QTest::addColumn<QString>("statusTip");
         QTest::addColumn<QKeySequence>("shortcut");
-        auto row = [](const char *name, const char *category, const char *caption, const char *tip,
-                      const char *status, QKeySequence keys = {}) {
+        auto row = [](const char *name, const char *category, const char *caption, const char *tip, const char *status,
+                      QKeySequence keys = {}) {
             QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(category) << QString::fromUtf8(caption)
                                 << QString::fromUtf8(tip) << QString::fromUtf8(status) << keys;
         };
@@ -289,7 +437,8 @@ private slots:
         row("HelpAbout", "Aide", "&A propos...", "A propos",
             "Afficher des informations sur le programme, le numéro de version et le copyright");
         row("ScanConnect", "Douchette", "Connec&ter", "Connecter", "Connecter la douchette");
-        row("ScanGetConfig", "Douchette", "&Récupérer Config", "Récupérer config", "Récupérer la config de la douchette");
+        row("ScanGetConfig", "Douchette", "&Récupérer Config", "Récupérer config",
+            "Récupérer la config de la douchette");
         row("ScanLoadConfig", "Douchette", "&Charger Config", "Charger config", "Charger la config dans la douchette ");
         row("ScanGetInfos", "Douchette", "Infos Douchette", "Infos Douchette", "Récupérer les infos de la douchette");
     }
@@ -314,20 +463,26 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("toolTip");
         QTest::addColumn<QString>("statusTip");
-        QTest::newRow("edit") << "EditLogin" << "Login Organisateur "
+        QTest::newRow("edit") << "EditLogin"
+                              << "Login Organisateur "
                               << " Login de l'organisateur ou de la salle-organisateur";
-        QTest::newRow("its label") << "LblLogin" << "Login Organisateur "
+        QTest::newRow("its label") << "LblLogin"
+                                   << "Login Organisateur "
                                    << " Login de l'organisateur ou de la salle-organisateur";
         QTest::newRow("no blank before the bar")
-            << "ComboVeltrane" << "Config Veltrane"
+            << "ComboVeltrane"
+            << "Config Veltrane"
             << " Activer pour utiliser la configuration Veltrane (chaque douchette peut scanner indépendamment des "
                "autres,  uniquement sur douchette V5)";
-        QTest::newRow("unit label") << "LblMinutes2" << "Tolérance Double Scan "
+        QTest::newRow("unit label") << "LblMinutes2"
+                                    << "Tolérance Double Scan "
                                     << " Entrer la limite entre deux compostages intempestifs pour affichage du "
                                        "message d'alerte";
-        QTest::newRow("check box") << "CheckConfZone" << "Zone "
+        QTest::newRow("check box") << "CheckConfZone"
+                                   << "Zone "
                                    << " Cocher cette case s'il faut saisir la zone à chaque démarrage de la douchette";
-        QTest::newRow("label without field") << "LblServeur" << "Serveur vorlenta "
+        QTest::newRow("label without field") << "LblServeur"
+                                             << "Serveur vorlenta "
                                              << " Paramètres du serveur vorlenta";
     }
     void fieldHelp()
@@ -432,10 +587,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
         // The port's own check then refuses the fifth digit of 80801 (above 65535).
-        QTest::newRow("port: digits only, 5 at most") << "EditServerPort" << "8a0-8 0.12" << "8080";
-        QTest::newRow("time-out") << "EditTimeOut" << "1x234567" << "12345";
-        QTest::newRow("tolerance: 4 at most") << "EditRepCheckTolerance" << "9 8,7654" << "9876";
-        QTest::newRow("double-scan tolerance") << "EditDoubleScanCheckTolerance" << "-12" << "12";
+        QTest::newRow("port: digits only, 5 at most") << "EditServerPort"
+                                                      << "8a0-8 0.12"
+                                                      << "8080";
+        QTest::newRow("time-out") << "EditTimeOut"
+                                  << "1x234567"
+                                  << "12345";
+        QTest::newRow("tolerance: 4 at most") << "EditRepCheckTolerance"
+                                              << "9 8,7654"
+                                              << "9876";
+        QTest::newRow("double-scan tolerance") << "EditDoubleScanCheckTolerance"
+                                               << "-12"
+                                               << "12";
     }
     void numericEdits()
     {
@@ -580,9 +743,8 @@ private slots:
         // bars and the list leaves their clicks to them.
         QCOMPARE(fields.GroupVorlenta->mapTo(form.ClientArea(), QPoint(0, 0)), QPoint(8, top));
         QCOMPARE(fields.GroupWifi->mapTo(form.ClientArea(), QPoint(0, 0)), QPoint(8, top + 330 + 10));
-        for (QWidget *control : std::initializer_list<QWidget *>{form.ToolBtnNew, form.btnSearchCOM,
-                                                                 form.ListInfos->viewport(), form.StatusBar,
-                                                                 fields.EditServerIp}) {
+        for (QWidget *control : std::initializer_list<QWidget *>{
+                 form.ToolBtnNew, form.btnSearchCOM, form.ListInfos->viewport(), form.StatusBar, fields.EditServerIp}) {
             const QPoint spot = control->mapTo(form.ClientArea(), control->rect().center());
             QCOMPARE(form.ClientArea()->childAt(spot), control);
         }

@@ -34,7 +34,8 @@
 
 namespace {
 // Command 4 as the tool frames it: sequence 1, one block, no data.
-const QByteArray kEndOfLink = QByteArray::fromHex("09000909010400000000010000" "0449");
+const QByteArray kEndOfLink = QByteArray::fromHex("09000909010400000000010000"
+                                                  "0449");
 const QString kNotConnected = QStringLiteral("La douchette n'a pas pu se connecter");
 const QString kGetError = QStringLiteral("Erreur lors de la récupération de la config");
 
@@ -203,8 +204,7 @@ private slots:
         QCOMPARE(form.ScanConnect->toolTip(), QStringLiteral("Déconnecter"));
         QCOMPARE(form.ScanConnect->statusTip(), QStringLiteral("Déconnecter la douchette"));
         QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 5);
-        QCOMPARE(form.ScanConnect->icon().pixmap(20).toImage(),
-                 AppIcon(TIconId::Disconnect).pixmap(20).toImage());
+        QCOMPARE(form.ScanConnect->icon().pixmap(20).toImage(), AppIcon(TIconId::Disconnect).pixmap(20).toImage());
         QCOMPARE(form.Connect1->text(), QStringLiteral("Déconnec&ter"));
         QVERIFY(form.ScanConnect->isEnabled());
         QCOMPARE(form.ScanConnect->property("Tag").toInt(), 0);
@@ -283,7 +283,10 @@ private slots:
             trace.remove(0, 1);
         const qsizetype handshake = trace.indexOf(HandshakeRequest());
         QVERIFY2(handshake >= 0, trace.left(16).toHex(' ').constData());
-        QVERIFY2(QByteArray("\x07" "6Q").startsWith(trace.left(handshake)), trace.left(16).toHex(' ').constData());
+        QVERIFY2(QByteArray("\x07"
+                            "6Q")
+                     .startsWith(trace.left(handshake)),
+                 trace.left(16).toHex(' ').constData());
         QCOMPARE(form.ListInfos->item(0)->text(), QStringLiteral("Agent\t12"));
     }
 
@@ -527,7 +530,8 @@ private slots:
         QCOMPARE(shown.Messages, QStringList());
         QCOMPARE(ReadFile(settings), QByteArray("ORVANDEL\r\nVERSION 1\r\n"));
         const QStringList log = window.Log();
-        const qsizetype refused = log.indexOf(QStringLiteral("config.txt non enregistré : le fichier est en lecture seule"));
+        const qsizetype refused =
+            log.indexOf(QStringLiteral("config.txt non enregistré : le fichier est en lecture seule"));
         QVERIFY2(refused >= 0, qPrintable(log.join('\n')));
         QCOMPARE(log.at(refused + 1), QStringLiteral("Douchette connectée sur port ") + sim.Path());
     }
@@ -733,12 +737,12 @@ private slots:
                                        << "84" << true << QStringList{"2", "3", "14"};
         QTest::newRow("unknown key") << "xx=5&se=42" << QStringList{"xx\t5", "Serial\t42"} << "99" << false
                                      << QStringList{"9", "9", "9"};
-        QTest::newRow("entry without =") << "ta=12&seul&kn=82" << QStringList{"Agent\t12", "seul", "Kernel\t82"}
-                                         << "82" << false << QStringList{"9", "9", "9"};
+        QTest::newRow("entry without =") << "ta=12&seul&kn=82" << QStringList{"Agent\t12", "seul", "Kernel\t82"} << "82"
+                                         << false << QStringList{"9", "9", "9"};
         QTest::newRow("sv 3.1.07_12") << "sv=3.1.07_12" << QStringList{"Embarqué\t3.1.07_12"} << "99" << false
                                       << QStringList{"3", "1", "07"};
-        QTest::newRow("one-character kn") << "kn=8&dv=0" << QStringList{"Kernel\t8", "Device\t0"} << "8" << false
-                                          << QStringList{"9", "9", "9"};
+        QTest::newRow("one-character kn")
+            << "kn=8&dv=0" << QStringList{"Kernel\t8", "Device\t0"} << "8" << false << QStringList{"9", "9", "9"};
         QTest::newRow("empty answer") << "" << QStringList() << "99" << false << QStringList{"9", "9", "9"};
     }
     void getInfos()
@@ -799,8 +803,8 @@ private slots:
         QTest::newRow("differing") << QStringList{"--fault", "alter-config"} << true << differs << differs;
         QTest::newRow("missing") << QStringList{"--fault", "forget-config"} << true << QString()
                                  << "Configuration chargée, relecture impossible";
-        QTest::newRow("check turned off") << QStringList{"--fault", "alter-config"} << false << QString()
-                                          << "Load Config...";
+        QTest::newRow("check turned off")
+            << QStringList{"--fault", "alter-config"} << false << QString() << "Load Config...";
     }
     void readBack()
     {

@@ -37,8 +37,8 @@ QString ClosedEndpoint()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr *>(&address), &length) == 0)
         port = ntohs(address.sin_port);
     if (s >= 0)
         ::close(s);
@@ -160,8 +160,8 @@ class TstWebWindow : public QObject
     {
         QStringList lines;
         for (const QString &message : fixture.LogMessages())
-            if (message.startsWith(QStringLiteral("Vérif Login")) ||
-                message.startsWith(QStringLiteral("Impossible d'enregistrer")))
+            if (message.startsWith(QStringLiteral("Vérif Login"))
+                || message.startsWith(QStringLiteral("Impossible d'enregistrer")))
                 lines.append(message);
         return lines;
     }
@@ -478,8 +478,8 @@ private slots:
         QVERIFY(WithLoginDialog([&] { form.Web().LabelLoginClick(); },
                                 [](TFormLogin &dialog) { TypeAndValidate(dialog, "jean", "secret", true); }));
 
-        const QString text = QStringLiteral("Impossible d'enregistrer « ") + QDir::toNativeSeparators(path) +
-                             QStringLiteral(" » : le fichier est en lecture seule");
+        const QString text = QStringLiteral("Impossible d'enregistrer « ") + QDir::toNativeSeparators(path)
+                             + QStringLiteral(" » : le fichier est en lecture seule");
         QCOMPARE(messages.Messages, QStringList{text});
         QCOMPARE(LoginLines(fixture), QStringList{text});
         QVERIFY(!form.Web().Session()->LoggedIn());

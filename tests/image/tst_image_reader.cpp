@@ -77,8 +77,8 @@ private slots:
         const QByteArray good = Sealed(Hex("00 31 00 04 61 00"));
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("32 bytes") << good.right(32);
-        QTest::newRow("upper-case trailer") << Hex("00 31 00 04 61 00") + Md5Hex(Hex("00 31 00 04 61 00")).toUpper().toLatin1()
-                                                   + QByteArray(1, '\0');
+        QTest::newRow("upper-case trailer")
+            << Hex("00 31 00 04 61 00") + Md5Hex(Hex("00 31 00 04 61 00")).toUpper().toLatin1() + QByteArray(1, '\0');
         QByteArray changed = good;
         changed[4] = 'b';
         QTest::newRow("data byte changed") << changed;
@@ -86,7 +86,8 @@ private slots:
         // Consistent trailer, but 1025 bytes of data: beyond what the
         // scanner holds, so refused without parsing.
         QTest::newRow("1058 bytes") << Sealed(Hex("00 31 00") + QByteArray(1022, '\x01'));
-        QTest::newRow("random bytes") << QByteArray("\x8f\x00\x12 random garbage that is long enough for a trailer", 52);
+        QTest::newRow("random bytes") << QByteArray("\x8f\x00\x12 random garbage that is long enough for a trailer",
+                                                    52);
     }
     void badTrailer()
     {
@@ -111,33 +112,45 @@ private slots:
         QTest::addColumn<QString>("changes");
         QTest::newRow("no data at all (33 bytes)") << QByteArray() << "6.2.9" << QString();
         QTest::newRow("version record alone") << Hex("00 31 00") << "6.2.9" << QString();
-        QTest::newRow("1024 bytes of data (1057 in all)") << Hex("00 31 00") + QByteArray(1018, '\x01') + Hex("04 61 00")
-                                                          << "6.2.9" << "V/Login=a";
+        QTest::newRow("1024 bytes of data (1057 in all)")
+            << Hex("00 31 00") + QByteArray(1018, '\x01') + Hex("04 61 00") << "6.2.9"
+            << "V/Login=a";
         QTest::newRow("format 1 tag 1 passed over") << Hex("00 31 00 01 04 61 62 63 00 03 50 00") << "6.2.9"
                                                     << "V/Login=abc;V/Server_Port=80";
-        QTest::newRow("format 1 tag 70 passed over") << Hex("00 31 00 46 07 02") << "6.2.9" << "V/Decompostage_Config=2";
-        QTest::newRow("format 2 tag 70 with 3 bytes") << Hex("00 32 00 46 03 00 07 02 00 04 04 00 61 62 63 00")
-                                                      << "6.2.9" << "V/Login=abc";
+        QTest::newRow("format 1 tag 70 passed over") << Hex("00 31 00 46 07 02") << "6.2.9"
+                                                     << "V/Decompostage_Config=2";
+        QTest::newRow("format 2 tag 70 with 3 bytes")
+            << Hex("00 32 00 46 03 00 07 02 00 04 04 00 61 62 63 00") << "6.2.9"
+            << "V/Login=abc";
         QTest::newRow("format 2 text of terminator only") << Hex("00 32 00 02 01 00 00") << "6.2.9"
                                                           << "V/Server_Address=";
         QTest::newRow("format 2 byte with a lying length") << Hex("00 32 00 07 05 00 02 09 01 00 01") << "6.2.9"
                                                            << "V/Decompostage_Config=2;V/Asynchro_Config=1";
-        QTest::newRow("tag 8 from 5.2") << Hex("00 31 00 08 02") << "5.2.1" << "V/Veltrane_Config=2;V/BilletsJour_Config=0";
-        QTest::newRow("tag 8 from 6.1") << Hex("00 31 00 08 02") << "6.1.0" << "V/Veltrane_Config=0;V/BilletsJour_Config=2";
-        QTest::newRow("tag 8 from 6 needs no minor") << Hex("00 31 00 08 02") << "6" << "V/BilletsJour_Config=2";
+        QTest::newRow("tag 8 from 5.2") << Hex("00 31 00 08 02") << "5.2.1"
+                                        << "V/Veltrane_Config=2;V/BilletsJour_Config=0";
+        QTest::newRow("tag 8 from 6.1") << Hex("00 31 00 08 02") << "6.1.0"
+                                        << "V/Veltrane_Config=0;V/BilletsJour_Config=2";
+        QTest::newRow("tag 8 from 6 needs no minor") << Hex("00 31 00 08 02") << "6"
+                                                     << "V/BilletsJour_Config=2";
         QTest::newRow("key of five printable bytes") << Hex("00 31 00 19 41 42 43 44 45 00") << "6.2.9"
                                                      << "WEP/Wep_Key1/Ascii=ABCDE;WEP/Wep_Key1/Hexa=4142434445";
         QTest::newRow("format 1 key cut at 00") << Hex("00 31 00 1c 01 00 04 61 00") << "6.2.9"
                                                 << "WEP/Wep_Key4/Ascii=\x01;WEP/Wep_Key4/Hexa=01;V/Login=a";
-        QTest::newRow("format 2 key read whole") << Hex("00 32 00 1a 04 00 ab 00 cd 00 04 02 00 62 00") << "6.2.9"
-                                                 << QStringLiteral("WEP/Wep_Key2/Ascii=\u00ab%1\u00cd;WEP/Wep_Key2/Hexa=AB00CD;V/Login=b")
-                                                        .arg(QChar(0));
+        QTest::newRow("format 2 key read whole")
+            << Hex("00 32 00 1a 04 00 ab 00 cd 00 04 02 00 62 00") << "6.2.9"
+            << QStringLiteral("WEP/Wep_Key2/Ascii=\u00ab%1\u00cd;WEP/Wep_Key2/Hexa=AB00CD;V/Login=b").arg(QChar(0));
         QTest::newRow("later record wins") << Hex("00 31 00 04 61 00 23 00 04 62 00") << "6.2.9"
                                            << "V/Login=b;V/Listing_Config=0";
-        QTest::newRow("digest") << QByteArray("\x00\x31\x00\x05" "0123456789ABCDEF0123456789abcdef", 36) << "6.2.9"
+        QTest::newRow("digest") << QByteArray("\x00\x31\x00\x05"
+                                              "0123456789ABCDEF0123456789abcdef",
+                                              36)
+                                << "6.2.9"
                                 << "V/Password_MD5=0123456789ABCDEF0123456789abcdef";
         QTest::newRow("format 2 tag 48 ignores its length")
-            << QByteArray("\x00\x32\x00\x30\x00\x00" "0123456789abcdef0123456789abcdef\x07\x01\x00\x03", 42) << "6.2.9"
+            << QByteArray("\x00\x32\x00\x30\x00\x00"
+                          "0123456789abcdef0123456789abcdef\x07\x01\x00\x03",
+                          42)
+            << "6.2.9"
             << "V/Decompostage_Config=3";
         QTest::newRow("words") << Hex("00 31 00 03 70 11 2d ff ff 35 01 00 3b 00 00") << "6.2.9"
                                << "V/Server_Port=4464;V/RepCheck_Tolerance=65535;V/DoubleScanCheck_Tolerance=1;"
@@ -218,8 +231,9 @@ private slots:
         const QStringList lines = QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.at(0).endsWith(QStringLiteral(" - Version de config non support\u00e9e")));
-        QVERIFY2(lines.at(1).endsWith(QStringLiteral(" - Taille de la config re\u00e7ue : %1 octets").arg(image.size())),
-                 qPrintable(lines.at(1)));
+        QVERIFY2(
+            lines.at(1).endsWith(QStringLiteral(" - Taille de la config re\u00e7ue : %1 octets").arg(image.size())),
+            qPrintable(lines.at(1)));
     }
 
     // Tag 8 cannot be decided without a usable version: no document.
@@ -335,7 +349,8 @@ private slots:
             TConfigSnapshot expected = SnapshotOf(root);
             for (int k = 1; k <= 4; ++k) {
                 expected.insert(QStringLiteral("WEP/Wep_Key%1/Ascii").arg(k), QString::fromLatin1(keys[k]));
-                expected.insert(QStringLiteral("WEP/Wep_Key%1/Hexa").arg(k), QString::fromLatin1(keys[k].toHex().toUpper()));
+                expected.insert(QStringLiteral("WEP/Wep_Key%1/Hexa").arg(k),
+                                QString::fromLatin1(keys[k].toHex().toUpper()));
             }
 
             const TImageWriteResult written = WriteConfigImage(root, scanner);

@@ -1,6 +1,6 @@
 #include "config_snapshot.h"
-#include "image_test_support.h"
 #include "image_reader.h"
+#include "image_test_support.h"
 #include "image_writer.h"
 
 #include <QTest>
@@ -81,12 +81,12 @@ private slots:
                               "</Decompostage_Config><Listing_Config>-1</Listing_Config></Config_Vorlenta>")
             << Hex("00 31 00  03 70 11  07 00  08 00  09 00  22 00  23 ff") << true;
         QTest::newRow("low byte of a character")
-            << QStringLiteral("5.1.0") << false << QString::fromUtf8("<Config_Vorlenta><Login>€é</Login></Config_Vorlenta>")
-            << Hex("04 ac e9 00") << false;
-        QTest::newRow("empty preprod, format 1") << QStringLiteral("6.1.0") << false << QString()
-                                                 << Hex("33 00  32 00  07") << false;
-        QTest::newRow("empty preprod, format 2") << QStringLiteral("6.3.0") << false << QString()
-                                                 << Hex("33 01 00 00  32 01 00 00  3b") << false;
+            << QStringLiteral("5.1.0") << false
+            << QString::fromUtf8("<Config_Vorlenta><Login>€é</Login></Config_Vorlenta>") << Hex("04 ac e9 00") << false;
+        QTest::newRow("empty preprod, format 1")
+            << QStringLiteral("6.1.0") << false << QString() << Hex("33 00  32 00  07") << false;
+        QTest::newRow("empty preprod, format 2")
+            << QStringLiteral("6.3.0") << false << QString() << Hex("33 01 00 00  32 01 00 00  3b") << false;
         QTest::newRow("hex key of 26 characters")
             << QStringLiteral("6.3.0") << true
             << QStringLiteral("<Config_Wifi><Security><WEP_Menu><Wep_Key1><Hexa>0102030405060708090a0B0c0D"
@@ -96,12 +96,18 @@ private slots:
             << QStringLiteral("6.3.0") << false
             << QStringLiteral("<Config_Vorlenta><Password_MD5>0123456789ABCDEF0123456789abcdef</Password_MD5>"
                               "</Config_Vorlenta>")
-            << QByteArray("\x05\x20\x00" "0123456789ABCDEF0123456789abcdef\x3b", 36) << false;
+            << QByteArray("\x05\x20\x00"
+                          "0123456789ABCDEF0123456789abcdef\x3b",
+                          36)
+            << false;
         QTest::newRow("digest, format 1")
             << QStringLiteral("5.1.0") << false
             << QStringLiteral("<Config_Vorlenta><Password_MD5>0123456789abcdef0123456789abcdef</Password_MD5>"
                               "</Config_Vorlenta>")
-            << QByteArray("\x05" "0123456789abcdef0123456789abcdef\x07", 34) << false;
+            << QByteArray("\x05"
+                          "0123456789abcdef0123456789abcdef\x07",
+                          34)
+            << false;
     }
     void bytes()
     {
@@ -110,7 +116,8 @@ private slots:
         QFETCH(QString, xml);
         QFETCH(QByteArray, expected);
         QFETCH(bool, whole);
-        const TImageWriteResult result = WriteConfigImage(DocumentFrom(xml), Scanner(version, QStringLiteral("83"), wifi));
+        const TImageWriteResult result =
+            WriteConfigImage(DocumentFrom(xml), Scanner(version, QStringLiteral("83"), wifi));
         QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
         const QByteArray data = DataPart(result.Image);
         if (whole)
@@ -134,24 +141,34 @@ private slots:
         const QString head53 = QStringLiteral("0 2 3 46 47");
         const QString options = QStringLiteral(" 7 8 9 34 35 36 37 38 39 41 40 42 43 44 45 49");
         QTest::newRow("6.3.0 kernel 84 wifi")
-            << "6.3.0" << "84" << true
-            << head53 + " 51 50 4 5 6 59" + options + " 52 53 58 55 56 57 60 61" + wifi62 << 2;
+            << "6.3.0"
+            << "84" << true << head53 + " 51 50 4 5 6 59" + options + " 52 53 58 55 56 57 60 61" + wifi62 << 2;
         QTest::newRow("6.2.9 kernel 84 wifi")
-            << "6.2.9d_x" << "84" << true << head53 + " 51 50 4 5 6 59" + options + " 52 53 58 55 56 57" + wifi62 << 2;
+            << "6.2.9d_x"
+            << "84" << true << head53 + " 51 50 4 5 6 59" + options + " 52 53 58 55 56 57" + wifi62 << 2;
         QTest::newRow("6.2.4 kernel 82 wifi")
-            << "6.2.4" << "82abc" << true << head53 + " 51 50 4 5 6" + options + " 52 53 58 55 56 57" + wifi62 << 2;
+            << "6.2.4"
+            << "82abc" << true << head53 + " 51 50 4 5 6" + options + " 52 53 58 55 56 57" + wifi62 << 2;
         QTest::newRow("6.2.9 kernel 83 wifi")
-            << "6.2.9" << "83" << true << head53 + " 51 50 4 5 6 59" + options + " 52 53 58" + wifiNo54 << 2;
+            << "6.2.9"
+            << "83" << true << head53 + " 51 50 4 5 6 59" + options + " 52 53 58" + wifiNo54 << 2;
         QTest::newRow("6.2.9 kernel 84 no wifi")
-            << "6.2.9" << "84" << false << head53 + " 51 50 4 5 6 59" + options + " 52 53 58 55 56 57" << 2;
-        QTest::newRow("7.1.0") << "7.1.0" << "84" << true << head53 + " 51 50 4 5 6" + options + " 52 53" + wifiNo54 << 2;
-        QTest::newRow("7.0.0") << "7.0.0" << "84" << false << head53 + " 4 5 6" + options << 2;
-        QTest::newRow("6.0.12") << "6.0.12" << "84" << false << head53 + " 51 50 4 5 6" + options << 2;
-        QTest::newRow("6.0.11") << "6.0.11" << "84" << false << head53 + " 4 5 6" + options << 2;
-        QTest::newRow("5.3.x") << "5.3.x" << "zz" << false << head53 + " 4 5 6 7 8 9 34 35 36 37 38 39 41 40 42 43 44 45"
-                               << 2;
-        QTest::newRow("5.2.x") << "5.2.x" << "zz" << true << "0 2 3 4 5 6 7 8 9 34 35 36 37 38 39" + wifiNo54 << 1;
-        QTest::newRow("5.1.x") << "5.1.x" << "" << false << "0 2 3 4 5 6 7 8 9 34 35" << 1;
+            << "6.2.9"
+            << "84" << false << head53 + " 51 50 4 5 6 59" + options + " 52 53 58 55 56 57" << 2;
+        QTest::newRow("7.1.0") << "7.1.0"
+                               << "84" << true << head53 + " 51 50 4 5 6" + options + " 52 53" + wifiNo54 << 2;
+        QTest::newRow("7.0.0") << "7.0.0"
+                               << "84" << false << head53 + " 4 5 6" + options << 2;
+        QTest::newRow("6.0.12") << "6.0.12"
+                                << "84" << false << head53 + " 51 50 4 5 6" + options << 2;
+        QTest::newRow("6.0.11") << "6.0.11"
+                                << "84" << false << head53 + " 4 5 6" + options << 2;
+        QTest::newRow("5.3.x") << "5.3.x"
+                               << "zz" << false << head53 + " 4 5 6 7 8 9 34 35 36 37 38 39 41 40 42 43 44 45" << 2;
+        QTest::newRow("5.2.x") << "5.2.x"
+                               << "zz" << true << "0 2 3 4 5 6 7 8 9 34 35 36 37 38 39" + wifiNo54 << 1;
+        QTest::newRow("5.1.x") << "5.1.x"
+                               << "" << false << "0 2 3 4 5 6 7 8 9 34 35" << 1;
     }
     void versionConditions()
     {
@@ -164,7 +181,12 @@ private slots:
         QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
         const QByteArray data = DataPart(result.Image);
         const bool format2 = version.startsWith(QLatin1String("6.3"));
-        QCOMPARE(data.left(3), QByteArray(format2 ? "\0" "2" : "\0" "1", 2) + QByteArray(1, '\0'));
+        QCOMPARE(data.left(3), QByteArray(format2 ? "\0"
+                                                    "2"
+                                                  : "\0"
+                                                    "1",
+                                          2)
+                                   + QByteArray(1, '\0'));
         QCOMPARE(TagList(Records(data)), tags);
         QCOMPARE(ValueOf(data, 8), QByteArray(1, char(tag8)));
     }
@@ -176,8 +198,8 @@ private slots:
         QTest::addColumn<QByteArray>("expected"); // "<absent>": no tag 5
         const QString upper = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
         QTest::newRow("plain password wins") << "secret" << upper << Md5Hex(QByteArray("secret")).toLatin1();
-        QTest::newRow("plain password, low bytes") << QString::fromUtf8("é€") << upper
-                                                   << Md5Hex(QByteArray("\xe9\xac")).toLatin1();
+        QTest::newRow("plain password, low bytes")
+            << QString::fromUtf8("é€") << upper << Md5Hex(QByteArray("\xe9\xac")).toLatin1();
         QTest::newRow("digest kept as is") << QString() << upper << upper.toLatin1();
         QTest::newRow("31 characters") << QString() << upper.left(31) << QByteArray("<absent>");
         QTest::newRow("33 characters") << QString() << upper + "0" << QByteArray("<absent>");
@@ -202,7 +224,8 @@ private slots:
         wep.Wep_Key1().SetAscii(QStringLiteral("abcde"));
         wep.Wep_Key2().SetAscii(QStringLiteral("ignored"));
         wep.Wep_Key2().SetHexa(QStringLiteral("A1b2C3d4E5"));
-        const TImageWriteResult result = WriteConfigImage(root, Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true));
+        const TImageWriteResult result =
+            WriteConfigImage(root, Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true));
         QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
         const QByteArray data = DataPart(result.Image);
         QCOMPARE(ValueOf(data, 25), QByteArray("abcde"));
@@ -236,51 +259,72 @@ private slots:
         QTest::addColumn<bool>("wifi");
         QTest::addColumn<QString>("xml");
         QTest::addColumn<QString>("error"); // empty: must succeed
-        QTest::newRow("no version") << "" << "84" << false << QString() << "numéro majeur absent";
-        QTest::newRow("major not a number") << "x.3.0" << "84" << false << QString() << "(« x »)";
-        QTest::newRow("5 without minor") << "5" << "84" << false << QString() << "numéro mineur absent";
-        QTest::newRow("6.0 without build") << "6.0" << "84" << false << QString() << "numéro de build absent";
-        QTest::newRow("6.2 without kernel") << "6.2.0" << "" << false << QString() << "code noyau";
-        QTest::newRow("6.2 with letters as kernel") << "6.2.0" << "8x" << false << QString() << "(« 8x »)";
-        QTest::newRow("4 alone is enough") << "4" << "" << true << QString() << QString();
-        QTest::newRow("6.1 needs no build nor kernel") << "6.1" << "zz" << true << QString() << QString();
-        QTest::newRow("5.2 needs no build") << "5.2" << "" << false << QString() << QString();
+        QTest::newRow("no version") << ""
+                                    << "84" << false << QString() << "numéro majeur absent";
+        QTest::newRow("major not a number") << "x.3.0"
+                                            << "84" << false << QString() << "(« x »)";
+        QTest::newRow("5 without minor") << "5"
+                                         << "84" << false << QString() << "numéro mineur absent";
+        QTest::newRow("6.0 without build") << "6.0"
+                                           << "84" << false << QString() << "numéro de build absent";
+        QTest::newRow("6.2 without kernel") << "6.2.0"
+                                            << "" << false << QString() << "code noyau";
+        QTest::newRow("6.2 with letters as kernel") << "6.2.0"
+                                                    << "8x" << false << QString() << "(« 8x »)";
+        QTest::newRow("4 alone is enough") << "4"
+                                           << "" << true << QString() << QString();
+        QTest::newRow("6.1 needs no build nor kernel") << "6.1"
+                                                       << "zz" << true << QString() << QString();
+        QTest::newRow("5.2 needs no build") << "5.2"
+                                            << "" << false << QString() << QString();
         QTest::newRow("integer element holding text")
-            << "6.3.0" << "84" << false << "<Config_Vorlenta><Server_Port>8O</Server_Port></Config_Vorlenta>"
+            << "6.3.0"
+            << "84" << false << "<Config_Vorlenta><Server_Port>8O</Server_Port></Config_Vorlenta>"
             << "'8O' n'est pas une valeur entière correcte";
         QTest::newRow("password of 65 characters")
-            << "6.3.0" << "84" << false
+            << "6.3.0"
+            << "84" << false
             << "<Config_Vorlenta><Password>" + QString(65, QLatin1Char('p')) + "</Password></Config_Vorlenta>"
             << "64 caractères";
         QTest::newRow("password of 64 characters")
-            << "6.3.0" << "84" << false
+            << "6.3.0"
+            << "84" << false
             << "<Config_Vorlenta><Password>" + QString(64, QLatin1Char('p')) + "</Password></Config_Vorlenta>"
             << QString();
         const QString key3 = QStringLiteral("<Config_Wifi><Security><WEP_Menu><Wep_Key3><Hexa>%1</Hexa></Wep_Key3>"
                                             "</WEP_Menu></Security></Config_Wifi>");
-        QTest::newRow("odd hexadecimal key") << "6.3.0" << "84" << true << key3.arg("012345678") << "clé WEP 3";
-        QTest::newRow("non-hexadecimal key") << "6.3.0" << "84" << true << key3.arg("01234567G9") << "(« G »)";
-        QTest::newRow("bad key without wifi is not read") << "6.3.0" << "84" << false << key3.arg("0") << QString();
-        QTest::newRow("key spelling 00, format 1") << "6.2.9" << "84" << true << key3.arg("0011223344")
-                                                   << "clé WEP 3 hexadécimale contient l'octet 00";
-        QTest::newRow("key ending in 00, format 1") << "5.1.0" << "" << true << key3.arg("44332211aa00")
-                                                    << "clé WEP 3 hexadécimale contient l'octet 00";
-        QTest::newRow("key spelling 00, format 2") << "6.3.0" << "84" << true << key3.arg("0011223344") << QString();
+        QTest::newRow("odd hexadecimal key") << "6.3.0"
+                                             << "84" << true << key3.arg("012345678") << "clé WEP 3";
+        QTest::newRow("non-hexadecimal key") << "6.3.0"
+                                             << "84" << true << key3.arg("01234567G9") << "(« G »)";
+        QTest::newRow("bad key without wifi is not read") << "6.3.0"
+                                                          << "84" << false << key3.arg("0") << QString();
+        QTest::newRow("key spelling 00, format 1")
+            << "6.2.9"
+            << "84" << true << key3.arg("0011223344") << "clé WEP 3 hexadécimale contient l'octet 00";
+        QTest::newRow("key ending in 00, format 1")
+            << "5.1.0"
+            << "" << true << key3.arg("44332211aa00") << "clé WEP 3 hexadécimale contient l'octet 00";
+        QTest::newRow("key spelling 00, format 2") << "6.3.0"
+                                                   << "84" << true << key3.arg("0011223344") << QString();
         QTest::newRow("character ending a format 1 text")
-            << "6.2.0" << "84" << false << QString::fromUtf8("<Config_Vorlenta><Agent>aĀ</Agent></Config_Vorlenta>")
+            << "6.2.0"
+            << "84" << false << QString::fromUtf8("<Config_Vorlenta><Agent>aĀ</Agent></Config_Vorlenta>")
             << "Agent contient un caractère que la douchette ne peut pas recevoir (U+0100)";
         QTest::newRow("same character in format 2")
-            << "6.3.0" << "84" << false << QString::fromUtf8("<Config_Vorlenta><Agent>aĀ</Agent></Config_Vorlenta>")
-            << QString();
+            << "6.3.0"
+            << "84" << false << QString::fromUtf8("<Config_Vorlenta><Agent>aĀ</Agent></Config_Vorlenta>") << QString();
         // Port (5) and listing (2) records plus version (3): 10 bytes
         // besides the agent's tag (1), text and terminator (1).
         QTest::newRow("data part of 1024 bytes")
-            << "5.1.0" << "" << false
+            << "5.1.0"
+            << "" << false
             << "<Config_Vorlenta><Server_Address/><Agent>" + QString(1024 - 3 - 3 - 10 - 2, QLatin1Char('a'))
                    + "</Agent></Config_Vorlenta>"
             << QString();
         QTest::newRow("data part of 1025 bytes")
-            << "5.1.0" << "" << false
+            << "5.1.0"
+            << "" << false
             << "<Config_Vorlenta><Server_Address/><Agent>" + QString(1024 - 3 - 3 - 10 - 1, QLatin1Char('a'))
                    + "</Agent></Config_Vorlenta>"
             << "1025 octets";
@@ -296,7 +340,8 @@ private slots:
         if (error.isEmpty()) {
             QVERIFY2(result.Ok(), qPrintable(result.Result.Text()));
             QVERIFY(result.Image.size() <= kImageMaxSize);
-            QCOMPARE(result.Image.right(kImageTrailerSize), Md5Hex(DataPart(result.Image)).toLatin1() + QByteArray(1, '\0'));
+            QCOMPARE(result.Image.right(kImageTrailerSize),
+                     Md5Hex(DataPart(result.Image)).toLatin1() + QByteArray(1, '\0'));
         } else {
             QVERIFY(!result.Ok());
             QVERIFY(result.Image.isEmpty());

@@ -140,8 +140,12 @@ private slots:
         QList<QPair<int, int>> progress;
         QByteArray output("old");
         // Exactly at the limit still passes.
-        const int last = ReceiveMessage(*driver, 16, output, [&](int p, int m) { progress.append({p, m}); },
-                                        a.size() + b.size() + c.size());
+        const int last = ReceiveMessage(
+            *driver, 16, output,
+            [&](int p, int m) {
+                progress.append({p, m});
+            },
+            a.size() + b.size() + c.size());
         QCOMPARE(last, 16);
         QCOMPARE(output, a + b + c);
         QCOMPARE(progress, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
@@ -164,22 +168,22 @@ private slots:
         badPayload[10] = char(badPayload[10] ^ 0x40);
 
         QTest::newRow("nothing in 5 s") << QByteArrayList{first} << QList<uint>{5000} << 0 << 0;
-        QTest::newRow("other command first") << QByteArrayList{BuildFrame(Block(5, 21, 0, 1, "x"))}
-                                             << QList<uint>{0} << 21 << 0;
-        QTest::newRow("first index not 0") << QByteArrayList{BuildFrame(Block(5, 16, 1, 1, "xxx"))}
-                                           << QList<uint>{0} << 16 << 0;
-        QTest::newRow("first block too short") << QByteArrayList{BuildFrame(Hex("05 10 00 00 00 00 01 00"))}
-                                               << QList<uint>{0} << 0 << 0;
+        QTest::newRow("other command first")
+            << QByteArrayList{BuildFrame(Block(5, 21, 0, 1, "x"))} << QList<uint>{0} << 21 << 0;
+        QTest::newRow("first index not 0")
+            << QByteArrayList{BuildFrame(Block(5, 16, 1, 1, "xxx"))} << QList<uint>{0} << 16 << 0;
+        QTest::newRow("first block too short")
+            << QByteArrayList{BuildFrame(Hex("05 10 00 00 00 00 01 00"))} << QList<uint>{0} << 0 << 0;
         QTest::newRow("header check wrong") << QByteArrayList{badHeader} << QList<uint>{0} << 0 << 0;
         QTest::newRow("payload check wrong") << QByteArrayList{badPayload} << QList<uint>{0} << 0 << 0;
         QTest::newRow("later block missing") << QByteArrayList{first} << QList<uint>{0} << 16 << 1;
         QTest::newRow("later block after 1 s") << QByteArrayList{first, second} << QList<uint>{0, 1000} << 16 << 1;
-        QTest::newRow("later block other sequence") << QByteArrayList{first, BuildFrame(Block(6, 16, 1, 0, "x"))}
-                                                    << QList<uint>{0, 0} << 16 << 1;
-        QTest::newRow("later block other command") << QByteArrayList{first, BuildFrame(Block(5, 21, 1, 0, "x"))}
-                                                   << QList<uint>{0, 0} << 21 << 1;
-        QTest::newRow("later block too short") << QByteArrayList{first, BuildFrame(Hex("05 10 00 01 00"))}
-                                               << QList<uint>{0, 0} << 16 << 1;
+        QTest::newRow("later block other sequence")
+            << QByteArrayList{first, BuildFrame(Block(6, 16, 1, 0, "x"))} << QList<uint>{0, 0} << 16 << 1;
+        QTest::newRow("later block other command")
+            << QByteArrayList{first, BuildFrame(Block(5, 21, 1, 0, "x"))} << QList<uint>{0, 0} << 21 << 1;
+        QTest::newRow("later block too short")
+            << QByteArrayList{first, BuildFrame(Hex("05 10 00 01 00"))} << QList<uint>{0, 0} << 16 << 1;
     }
     void receiveFailures()
     {
@@ -194,7 +198,9 @@ private slots:
             line.Queue(frames.at(i), delays.at(i));
         QByteArray output("old");
         int calls = 0;
-        QCOMPARE(ReceiveMessage(*driver, 16, output, [&](int, int) { ++calls; }, kImageMaxSize), result);
+        QCOMPARE(ReceiveMessage(
+                     *driver, 16, output, [&](int, int) { ++calls; }, kImageMaxSize),
+                 result);
         QVERIFY(output.isEmpty());
         QCOMPARE(calls, acks);
         bool clean = false;
@@ -254,7 +260,9 @@ private slots:
         const std::uint32_t start = line.Now;
         QByteArray output("old");
         int calls = 0;
-        QCOMPARE(ReceiveMessage(*driver, 16, output, [&](int, int) { ++calls; }, kImageMaxSize), result);
+        QCOMPARE(ReceiveMessage(
+                     *driver, 16, output, [&](int, int) { ++calls; }, kImageMaxSize),
+                 result);
 
         QByteArray expected;
         for (int i = 0; i < blocks.size(); ++i)
@@ -333,7 +341,9 @@ private slots:
         line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")), 1);
         QByteArray output;
         int calls = 0;
-        QCOMPARE(ReceiveMessage(*driver, Command::Ack, output, [&](int, int) { ++calls; }, kMaxAckSize), 1);
+        QCOMPARE(ReceiveMessage(
+                     *driver, Command::Ack, output, [&](int, int) { ++calls; }, kMaxAckSize),
+                 1);
         QCOMPARE(output, QByteArray("1024"));
         QCOMPARE(calls, 0);
         QVERIFY(line.Writes.isEmpty());
@@ -403,9 +413,8 @@ private slots:
         QTest::newRow("1024, 1015 bytes") << QByteArray("1024") << 1015 << QList<int>{1015};
         QTest::newRow("1024, 1016 bytes") << QByteArray("1024") << 1016 << QList<int>{1015, 1};
         QTest::newRow("above 1024 counts as 1024") << QByteArray("4096") << 2500 << QList<int>{1015, 1018, 467};
-        QTest::newRow("64, full image") << QByteArray("64") << 1057
-                                        << QList<int>{55, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58,
-                                                      58, 58, 16};
+        QTest::newRow("64, full image") << QByteArray(
+            "64") << 1057 << QList<int>{55, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 58, 16};
         QTest::newRow("10 with leading zero") << QByteArray("010") << 5 << QList<int>{1, 4};
         QTest::newRow("empty data") << QByteArray("1024") << 0 << QList<int>{};
     }
@@ -423,8 +432,12 @@ private slots:
             line.Queue(BuildFrame(Block(2 + i, 1, 0, 1)), 1);
         const QByteArray data = Pattern(size);
         QList<QPair<int, int>> progress;
-        QVERIFY(PutFile(QStringLiteral("TempCfg"), data, Command::LoadConfig,
-                        [&](int p, int m) { progress.append({p, m}); }, *driver));
+        QVERIFY(PutFile(
+            QStringLiteral("TempCfg"), data, Command::LoadConfig,
+            [&](int p, int m) {
+                progress.append({p, m});
+            },
+            *driver));
 
         bool clean = false;
         const QList<QByteArray> blocks = SplitFrames(line.Written(), &clean);

@@ -58,16 +58,16 @@ private slots:
         QTest::newRow("empty name") << QString() << true << false << 0 << 0u << QString();
         QTest::newRow("absent port") << "COM7" << false << false << 0 << 20201u
                                      << "Open COM7 Error : Invalid_Handle (0x0)";
-        QTest::newRow("no echo at any speed") << "COM7" << true << true << 0 << 20202u
-                                              << "Open COM7 Error : fill DCB not done (0x1A)";
-        QTest::newRow("cradle settings refused") << "COM7" << true << true << 1 << 20202u
-                                                 << "Open COM7 Error : fill DCB not done (0x1A)";
-        QTest::newRow("RTS change refused") << "COM7" << true << true << 2 << 20202u
-                                            << "Open COM7 Error : fill DCB not done (0x1A)";
-        QTest::newRow("final settings refused") << "COM7" << true << false << 1 << 20203u
-                                                << "Open COM7 Error : Set Comm State not done (0x1A)";
-        QTest::newRow("final parity refused after cradle") << "COM7" << true << true << 3 << 20203u
-                                                           << "Open COM7 Error : Set Comm State not done (0x1A)";
+        QTest::newRow("no echo at any speed")
+            << "COM7" << true << true << 0 << 20202u << "Open COM7 Error : fill DCB not done (0x1A)";
+        QTest::newRow("cradle settings refused")
+            << "COM7" << true << true << 1 << 20202u << "Open COM7 Error : fill DCB not done (0x1A)";
+        QTest::newRow("RTS change refused")
+            << "COM7" << true << true << 2 << 20202u << "Open COM7 Error : fill DCB not done (0x1A)";
+        QTest::newRow("final settings refused")
+            << "COM7" << true << false << 1 << 20203u << "Open COM7 Error : Set Comm State not done (0x1A)";
+        QTest::newRow("final parity refused after cradle")
+            << "COM7" << true << true << 3 << 20203u << "Open COM7 Error : Set Comm State not done (0x1A)";
     }
     void openFailures()
     {
@@ -125,15 +125,15 @@ private slots:
         QTest::addColumn<int>("finalParity");
         QTest::addColumn<int>("finalByteSize");
 
-        QTest::newRow("echo at 9600, option 4") << 9600u << 4 << 0 << 1 << QList<uint>{115200, 38400, 9600} << '6'
-                                                << 115200u << int(LineParity::None) << 8;
-        QTest::newRow("echo at 115200, option 0") << 115200u << 0 << 1 << 0 << QList<uint>{115200} << '2' << 9600u
-                                                  << int(LineParity::Odd) << 7;
+        QTest::newRow("echo at 9600, option 4")
+            << 9600u << 4 << 0 << 1 << QList<uint>{115200, 38400, 9600} << '6' << 115200u << int(LineParity::None) << 8;
+        QTest::newRow("echo at 115200, option 0")
+            << 115200u << 0 << 1 << 0 << QList<uint>{115200} << '2' << 9600u << int(LineParity::Odd) << 7;
         QTest::newRow("echo at 19200, option above 4")
             << 19200u << 9 << 2 << 1 << QList<uint>{115200, 38400, 9600, 57600, 19200} << '2' << 9600u
             << int(LineParity::Even) << 8;
-        QTest::newRow("option 2") << 57600u << 2 << 5 << 3 << QList<uint>{115200, 38400, 9600, 57600} << '4'
-                                  << 38400u << int(LineParity::Even) << 8;
+        QTest::newRow("option 2") << 57600u << 2 << 5 << 3 << QList<uint>{115200, 38400, 9600, 57600} << '4' << 38400u
+                                  << int(LineParity::Even) << 8;
         QTest::newRow("option 1") << 38400u << 1 << 0 << 1 << QList<uint>{115200, 38400} << '3' << 19200u
                                   << int(LineParity::None) << 8;
         QTest::newRow("option 3") << 38400u << 3 << 0 << 1 << QList<uint>{115200, 38400} << '5' << 57600u
@@ -293,8 +293,9 @@ private slots:
             longestGap = std::max(longestGap, line.Now - lastTurn);
             lastTurn = line.Now;
         };
-        TComCipher80XX driver(FakePortFactory(line), [&line] { return line.Now; },
-                              messages ? TProcessMessages(turn) : TProcessMessages());
+        TComCipher80XX driver(
+            FakePortFactory(line), [&line] { return line.Now; },
+            messages ? TProcessMessages(turn) : TProcessMessages());
         if (cancel)
             driver.SetCancel([&] {
                 turn();
@@ -435,10 +436,10 @@ private slots:
         const QByteArray both = QByteArray("CFG-HELO") + "CFG-OK!";
         QTest::newRow("version 1") << QByteArray("CFG-OK!") << QByteArray("\x01") << false << true << 0u << 1
                                    << both + QByteArray("\x01");
-        QTest::newRow("version 2 refused") << QByteArray("CFG-OK!") << QByteArray("\x02") << false << true << 0u << 2
-                                           << both + QByteArray(1, '\0');
-        QTest::newRow("stale input purged") << QByteArray("CFG-OK!") << QByteArray("\x01") << true << true << 0u << 1
-                                            << both + QByteArray("\x01");
+        QTest::newRow("version 2 refused")
+            << QByteArray("CFG-OK!") << QByteArray("\x02") << false << true << 0u << 2 << both + QByteArray(1, '\0');
+        QTest::newRow("stale input purged")
+            << QByteArray("CFG-OK!") << QByteArray("\x01") << true << true << 0u << 1 << both + QByteArray("\x01");
         QTest::newRow("no answer") << QByteArray() << QByteArray() << false << false << 20204u << 0
                                    << QByteArray("CFG-HELO");
         QTest::newRow("wrong answer") << QByteArray("CFG-NO!") << QByteArray("\x01") << false << false << 20204u << 0

@@ -109,14 +109,19 @@ private slots:
 
         const QByteArray image = Pattern(size);
         int lastPosition = 0;
-        QVERIFY(PutFile(QStringLiteral("TempCfg"), image, Command::LoadConfig,
-                        [&](int position, int) { lastPosition = position; }, driver));
+        QVERIFY(PutFile(
+            QStringLiteral("TempCfg"), image, Command::LoadConfig, [&](int position, int) { lastPosition = position; },
+            driver));
         QVERIFY(lastPosition > 1);
 
         QByteArray back;
         QList<QPair<int, int>> progress;
-        GetFile(QStringLiteral("TempCfg"), back, Command::GetConfig,
-                [&](int position, int maximum) { progress.append({position, maximum}); }, driver, size);
+        GetFile(
+            QStringLiteral("TempCfg"), back, Command::GetConfig,
+            [&](int position, int maximum) {
+                progress.append({position, maximum});
+            },
+            driver, size);
         QCOMPARE(back, image);
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().first, progress.last().second);

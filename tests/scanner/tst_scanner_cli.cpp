@@ -91,26 +91,30 @@ private slots:
         const QStringList none;
         const QString getFailed = QStringLiteral("Erreur lors de la récupération de la config");
 
-        QTest::newRow("default block") << none << none << false << 0
-                                       << "Agent\t12\nSerial\tA8400-0731-2207\nKernel\t84A1\nDevice\t1\nEmbarqué\t6.3.0d_x\n"
-                                       << QString() << true;
+        QTest::newRow("default block")
+            << none << none << false << 0
+            << "Agent\t12\nSerial\tA8400-0731-2207\nKernel\t84A1\nDevice\t1\nEmbarqué\t6.3.0d_x\n"
+            << QString() << true;
         QTest::newRow("many 64-byte blocks") << QStringList{"--info", longInfo, "--block-size", "64"} << none << false
-                                             << 0 << "Serial\t123\nNom/Prénom\tZoé\nk0\tvalue0\n" << QString() << true;
+                                             << 0 << "Serial\t123\nNom/Prénom\tZoé\nk0\tvalue0\n"
+                                             << QString() << true;
         QTest::newRow("through the cradle") << QStringList{"--cradle"} << QStringList{"--cradle"} << false << 0
-                                            << "Agent\t12\nSerial\tA8400-0731-2207\n" << QString() << true;
+                                            << "Agent\t12\nSerial\tA8400-0731-2207\n"
+                                            << QString() << true;
         QTest::newRow("no cradle answers") << none << QStringList{"--cradle"} << false << 1 << QString()
                                            << "Erreur lors de la configuration du port COM\n"
-                                              "orvandel-cli: La douchette n'a pas pu se connecter" << false;
+                                              "orvandel-cli: La douchette n'a pas pu se connecter"
+                                           << false;
         QTest::newRow("corrupt-byte") << QStringList{"--fault", "corrupt-byte"} << none << true << 1 << QString()
                                       << getFailed << true;
-        QTest::newRow("wrong-sequence") << QStringList{"--fault", "wrong-sequence", "--info", longInfo, "--block-size",
-                                                       "64"}
+        QTest::newRow("wrong-sequence") << QStringList{"--fault", "wrong-sequence", "--info",
+                                                       longInfo,  "--block-size",   "64"}
                                         << none << true << 1 << QString() << getFailed << true;
         QTest::newRow("version-byte=2") << QStringList{"--fault", "version-byte=2"} << none << true << 1 << QString()
                                         << "Erreur : Protocole de communication non supporté" << false;
         // The first block's 5 s, in real time.
-        QTest::newRow("silence after the handshake") << QStringList{"--fault", "silence-after=8"} << none << false << 1
-                                                     << QString() << getFailed << true;
+        QTest::newRow("silence after the handshake")
+            << QStringList{"--fault", "silence-after=8"} << none << false << 1 << QString() << getFailed << true;
         // A later block's 1 s, in real time: the handshake's 8 bytes, the
         // first 70-byte frame, then 22 bytes of the second.
         QTest::newRow("silence inside a later block")
@@ -118,10 +122,11 @@ private slots:
             << 1 << QString() << getFailed << true;
         // The handshake's 100 ms reads and the connect's 10 s of retries,
         // both in real time.
-        QTest::newRow("handshake cut short") << QStringList{"--fault", "silence-after=3"} << none << false << 1
-                                             << QString()
-                                             << "Erreur lors de la connexion avec la douchette\n"
-                                                "orvandel-cli: La douchette n'a pas pu se connecter" << false;
+        QTest::newRow("handshake cut short")
+            << QStringList{"--fault", "silence-after=3"} << none << false << 1 << QString()
+            << "Erreur lors de la connexion avec la douchette\n"
+               "orvandel-cli: La douchette n'a pas pu se connecter"
+            << false;
     }
     void infos()
     {
@@ -135,8 +140,8 @@ private slots:
 
         TSimProcess sim;
         QVERIFY(sim.Start(simArguments));
-        const TCliRun run = RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments,
-                                   shortWaits ? kShortWaits : QStringList{});
+        const TCliRun run =
+            RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments, shortWaits ? kShortWaits : QStringList{});
         QTest::qWait(300); // the command 4 just written reaches the simulator
         QVERIFY(sim.StopCleanly());
         QVERIFY2(sim.Errors().contains(QStringLiteral("fin de liaison")) == ended, qPrintable(sim.Errors()));
@@ -273,11 +278,11 @@ private slots:
         QTest::newRow("infos without port") << QStringList{"infos"} << 2;
         QTest::newRow("unknown option") << QStringList{"infos", "--port", "/dev/null", "--fast"} << 2;
         QTest::newRow("get-config without file") << QStringList{"get-config", "--port", "/dev/null"} << 2;
-        QTest::newRow("load-config, missing file") << QStringList{"load-config", "--port", "/dev/null", "/nonexistent.xml"}
-                                                   << 2;
+        QTest::newRow("load-config, missing file")
+            << QStringList{"load-config", "--port", "/dev/null", "/nonexistent.xml"} << 2;
         QTest::newRow("ports with an argument") << QStringList{"ports", "x"} << 2;
-        QTest::newRow("--no-verify outside load-config") << QStringList{"infos", "--port", "/dev/null", "--no-verify"}
-                                                         << 2;
+        QTest::newRow("--no-verify outside load-config")
+            << QStringList{"infos", "--port", "/dev/null", "--no-verify"} << 2;
     }
     void badUsage()
     {
@@ -370,7 +375,8 @@ private slots:
         QTest::newRow("differing") << alter << none << 1 << QString()
                                    << "Configuration relue différente de celle envoyée : Port\n";
         QTest::newRow("nothing back") << QStringList{"--fault", "forget-config"} << none << 0
-                                      << "Configuration chargée, relecture impossible\n" << QString();
+                                      << "Configuration chargée, relecture impossible\n"
+                                      << QString();
         QTest::newRow("--no-verify") << alter << QStringList{"--no-verify"} << 0 << QString() << QString();
     }
     void loadConfigReadBack()

@@ -3,9 +3,9 @@
 
 #include "connect_scan.h"
 #include "file_commands.h"
+#include "link_test_support.h"
 #include "port_search.h"
 #include "scanner_info.h"
-#include "link_test_support.h"
 
 #include <QtTest>
 
@@ -27,17 +27,17 @@ private slots:
         QTest::newRow("example") << "ta=12&kn=84A1&dv=1&sv=2.3.14d_x"
                                  << QStringList{"Agent\t12", "Kernel\t84A1", "Device\t1", "Embarqué\t2.3.14d_x"} << "84"
                                  << true << QStringList{"2", "3", "14"};
-        QTest::newRow("entry without =, unknown key") << "se&xx=5&Ta=1"
-                                                      << QStringList{"Serial", "xx\t5", "Ta\t1"} << "OL" << true << old;
+        QTest::newRow("entry without =, unknown key")
+            << "se&xx=5&Ta=1" << QStringList{"Serial", "xx\t5", "Ta\t1"} << "OL" << true << old;
         QTest::newRow("build cut before _") << "sv=3.1.07_12&dv=0" << QStringList{"Embarqué\t3.1.07_12", "Device\t0"}
                                             << "OL" << false << QStringList{"3", "1", "07"};
         QTest::newRow("fourth version part kept") << "sv=6.3.0d_x.7" << QStringList{"Embarqué\t6.3.0d_x.7"} << "OL"
                                                   << true << QStringList{"6", "3", "0", "7"};
         QTest::newRow("one-character kernel") << "kn=8" << QStringList{"Kernel\t8"} << "8" << true << old;
-        QTest::newRow("third part not shown") << "ph=a=b&mv=3900" << QStringList{"Téléphone\ta", "Charge (mV)\t3900"}
-                                              << "OL" << true << old;
-        QTest::newRow("empty entries skipped") << "&ta=1&&zo=2&" << QStringList{"Agent\t1", "Zone\t2"} << "OL" << true
-                                               << old;
+        QTest::newRow("third part not shown")
+            << "ph=a=b&mv=3900" << QStringList{"Téléphone\ta", "Charge (mV)\t3900"} << "OL" << true << old;
+        QTest::newRow("empty entries skipped")
+            << "&ta=1&&zo=2&" << QStringList{"Agent\t1", "Zone\t2"} << "OL" << true << old;
         QTest::newRow("empty dv value keeps the flag") << "dv==0" << QStringList{"Device\t"} << "OL" << true << old;
         QTest::newRow("short sv keeps the version") << "sv=3.1" << QStringList{"Embarqué\t3.1"} << "OL" << true << old;
         QTest::newRow("key with = only") << "dv=" << QStringList{"dv="} << "OL" << true << old;
@@ -70,10 +70,10 @@ private slots:
         QTest::newRow("defaults") << QByteArray() << QByteArray() << QByteArray("CFG-HELO") << QByteArray("CFG-OK!");
         QTest::newRow("overridden") << QByteArray("VRL-HI:)") << QByteArray("VRL-OK ") << QByteArray("VRL-HI:)")
                                     << QByteArray("VRL-OK ");
-        QTest::newRow("wrong lengths ignored") << QByteArray("HELLO") << QByteArray("CFG-OK!!") << QByteArray("CFG-HELO")
-                                               << QByteArray("CFG-OK!");
-        QTest::newRow("unprintable ignored") << QByteArray("CFG-HEL\x01") << QByteArray("CFG-OK\xE9")
-                                             << QByteArray("CFG-HELO") << QByteArray("CFG-OK!");
+        QTest::newRow("wrong lengths ignored")
+            << QByteArray("HELLO") << QByteArray("CFG-OK!!") << QByteArray("CFG-HELO") << QByteArray("CFG-OK!");
+        QTest::newRow("unprintable ignored")
+            << QByteArray("CFG-HEL\x01") << QByteArray("CFG-OK\xE9") << QByteArray("CFG-HELO") << QByteArray("CFG-OK!");
     }
     void handshakeSettings()
     {
@@ -232,8 +232,8 @@ private slots:
 #ifndef Q_OS_WIN
     void naturalPortOrder()
     {
-        const QStringList found{"ttyUSB10", "rfcomm0", "ttyS10", "ttyACM0", "ttyS2", "ttyUSB9", "ttyS",
-                                "ttyprintk", "ttyS1x", "tty0", "ttyS0"};
+        const QStringList found{"ttyUSB10", "rfcomm0",   "ttyS10", "ttyACM0", "ttyS2", "ttyUSB9",
+                                "ttyS",     "ttyprintk", "ttyS1x", "tty0",    "ttyS0"};
         QCOMPARE(NaturalPortOrder(found),
                  (QStringList{"ttyS0", "ttyS2", "ttyS10", "ttyUSB9", "ttyUSB10", "ttyACM0", "rfcomm0"}));
     }

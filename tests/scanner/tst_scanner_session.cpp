@@ -187,8 +187,8 @@ private slots:
             QCOMPARE(values.KernelCode, QStringLiteral("84"));
             QVERIFY(!values.DeviceFlag);
             QCOMPARE(values.AppVersion, (QStringList{"6", "2", "9"}));
-            QCOMPARE(LogMessages(log), (QStringList{"Get Infos Config...",
-                                                    "Infos Config : ta=12&kn=84A1&dv=0&sv=6.2.9d_x"}));
+            QCOMPARE(LogMessages(log),
+                     (QStringList{"Get Infos Config...", "Infos Config : ta=12&kn=84A1&dv=0&sv=6.2.9d_x"}));
         } else {
             QVERIFY(lines.isEmpty());
             QCOMPARE(result.LogLines(), QStringList{TError().ErrorText(code)});
@@ -216,15 +216,17 @@ private slots:
         QTest::newRow("clean image") << 1 << "6.3.0" << FileAnswer(16, written.Image) << 0u << QStringList();
         QTest::newRow("nothing came") << 1 << "6.3.0" << QByteArray() << 20210u
                                       << QStringList{"Erreur lors de la récupération de la config"};
-        QTest::newRow("above the largest image") << 1 << "6.3.0" << FileAnswer(16, QByteArray(kImageMaxSize + 1, 'x'))
-                                                 << 20210u << QStringList{"Erreur lors de la récupération de la config"};
-        QTest::newRow("bad digest") << 1 << "6.3.0" << FileAnswer(16, corrupt) << 20213u << QStringList{"MD5 incorrect"};
+        QTest::newRow("above the largest image")
+            << 1 << "6.3.0" << FileAnswer(16, QByteArray(kImageMaxSize + 1, 'x')) << 20210u
+            << QStringList{"Erreur lors de la récupération de la config"};
+        QTest::newRow("bad digest") << 1 << "6.3.0" << FileAnswer(16, corrupt) << 20213u
+                                    << QStringList{"MD5 incorrect"};
         QTest::newRow("unsupported version")
             << 1 << "6.3.0" << FileAnswer(16, badVersion) << 20212u
             << QStringList{"Version de config non supportée",
                            QStringLiteral("Taille de la config reçue : %1 octets").arg(badVersion.size())};
-        QTest::newRow("tag 8 undecidable") << 1 << "" << FileAnswer(16, Sealed(Hex("00 31 00 08 01"))) << 0u
-                                           << QStringList();
+        QTest::newRow("tag 8 undecidable")
+            << 1 << "" << FileAnswer(16, Sealed(Hex("00 31 00 08 01"))) << 0u << QStringList();
         QTest::newRow("protocol version 2") << 2 << "6.3.0" << FileAnswer(16, written.Image) << 20205u
                                             << QStringList{"Erreur : Protocole de communication non supporté"};
     }
@@ -282,7 +284,7 @@ private slots:
         QTest::addColumn<QStringList>("changes"); // Config_Vorlenta element=text
         QTest::addColumn<bool>("acknowledged");
         QTest::addColumn<uint>("code");
-        QTest::addColumn<QString>("text"); // start of the result's text
+        QTest::addColumn<QString>("text");  // start of the result's text
         QTest::addColumn<bool>("logged");   // the result logs its text
         QTest::addColumn<bool>("transfer"); // "Load Config...", the box and the put
 
@@ -293,8 +295,8 @@ private slots:
                                       << "L'IP du serveur est incorrecte" << true << false;
         QTest::newRow("field not a number") << 1 << "6.3.0" << QStringList{"Server_Port=8O80"} << true << 0u
                                             << "'8O80' n'est pas une valeur entière correcte" << false << false;
-        QTest::newRow("writer refuses") << 1 << "x.3.0" << QStringList() << true << 0u
-                                        << "Configuration non générée" << true << false;
+        QTest::newRow("writer refuses") << 1 << "x.3.0" << QStringList() << true << 0u << "Configuration non générée"
+                                        << true << false;
         QTest::newRow("protocol version 2") << 2 << "6.3.0" << QStringList() << true << 20205u
                                             << "Erreur : Protocole de communication non supporté" << true << true;
     }

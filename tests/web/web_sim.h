@@ -135,9 +135,9 @@ public:
                 return false;
         }
         return OpenSsl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                        File("server.key"), "-out", File("server.csr"), "-subj", "/CN=127.0.0.1"}) &&
-               OpenSsl({"x509", "-req", "-in", File("server.csr"), "-CA", File("ca.pem"), "-CAkey", File("ca.key"),
-                        "-set_serial", "2", "-days", "2", "-extfile", ext, "-out", File("server.pem")});
+                        File("server.key"), "-out", File("server.csr"), "-subj", "/CN=127.0.0.1"})
+               && OpenSsl({"x509", "-req", "-in", File("server.csr"), "-CA", File("ca.pem"), "-CAkey", File("ca.key"),
+                           "-set_serial", "2", "-days", "2", "-extfile", ext, "-out", File("server.pem")});
     }
 
     bool Start()
@@ -239,10 +239,10 @@ private:
     bool OpenSsl(const QStringList &arguments)
     {
         TChildProcess openssl;
-        if (!openssl.Start(QStringLiteral(ORVANDEL_OPENSSL), arguments, File("openssl.out"), File("openssl.err")) ||
-            !openssl.Finish(60000))
-            return Fail(QStringLiteral("openssl ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ") +
-                        ReadText("openssl.err"));
+        if (!openssl.Start(QStringLiteral(ORVANDEL_OPENSSL), arguments, File("openssl.out"), File("openssl.err"))
+            || !openssl.Finish(60000))
+            return Fail(QStringLiteral("openssl ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+                        + ReadText("openssl.err"));
         return true;
     }
     QString ReadText(const char *name) const

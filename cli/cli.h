@@ -24,3 +24,20 @@ struct TCliRegistrar
 
 // Prints "orvandel-cli: <text>" to standard error.
 void CliError(const QString &text);
+
+// The words of a command on images: two files, and the scanner values the
+// image is written for.
+struct TImageArguments
+{
+    QStringList Files;
+    QString AppVersion;
+    bool HasAppVersion = false;
+    QString Kernel;
+    bool Wifi = false;
+};
+
+// Parses "FILE FILE [--app-version V] [--kernel K] [--wifi]", --kernel and
+// --wifi only where kernelAndWifi allows them; any other option is refused.
+// Options take their value as the next word or after "=". The caller says
+// whether --app-version is required.
+bool ParseImageArguments(const QStringList &arguments, bool kernelAndWifi, TImageArguments &parsed, QString &error);

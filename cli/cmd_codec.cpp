@@ -18,58 +18,12 @@ namespace {
 const char *const kEncodeUsage = "encode CONFIG.xml IMAGE.bin --app-version V [--kernel K] [--wifi]";
 const char *const kDecodeUsage = "decode IMAGE.bin CONFIG.xml --app-version V";
 
-struct TCodecArguments
+// An image is written or read for given scanner values: --app-version is
+// required here.
+bool ParseArguments(const QStringList &arguments, bool encodeOptions, TImageArguments &parsed, QString &error)
 {
-    QStringList Files;
-    QString AppVersion;
-    bool HasAppVersion = false;
-    QString Kernel;
-    bool Wifi = false;
-};
-
-// Parses "FILE FILE --app-version V [--kernel K] [--wifi]"; options other
-// than those allowed are refused. Options take their value as the next
-// word or after "=".
-bool ParseArguments(const QStringList &arguments, bool encodeOptions, TCodecArguments &parsed, QString &error)
-{
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &word = arguments.at(i);
-        if (!word.startsWith(QLatin1String("--"))) {
-            parsed.Files.append(word);
-            continue;
-        }
-        const qsizetype equals = word.indexOf(QLatin1Char('='));
-        const QString name = equals < 0 ? word : word.left(equals);
-        auto value = [&](QString &target) {
-            if (equals >= 0) {
-                target = word.mid(equals + 1);
-                return true;
-            }
-            if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("valeur manquante après ") + name;
-                return false;
-            }
-            target = arguments.at(++i);
-            return true;
-        };
-        if (name == QLatin1String("--app-version")) {
-            if (!value(parsed.AppVersion))
-                return false;
-            parsed.HasAppVersion = true;
-        } else if (encodeOptions && name == QLatin1String("--kernel")) {
-            if (!value(parsed.Kernel))
-                return false;
-        } else if (encodeOptions && word == QLatin1String("--wifi")) {
-            parsed.Wifi = true;
-        } else {
-            error = QStringLiteral("option inconnue : ") + word;
-            return false;
-        }
-    }
-    if (parsed.Files.size() != 2) {
-        error = QStringLiteral("deux fichiers attendus");
+    if (!ParseImageArguments(arguments, encodeOptions, parsed, error))
         return false;
-    }
     if (!parsed.HasAppVersion) {
         error = QStringLiteral("--app-version manquant");
         return false;
@@ -86,7 +40,7 @@ int Usage(const QString &error, const char *usage)
 
 int Encode(const QStringList &arguments)
 {
-    TCodecArguments parsed;
+    TImageArguments parsed;
     QString error;
     if (!ParseArguments(arguments, true, parsed, error))
         return Usage(error, kEncodeUsage);
@@ -118,7 +72,7 @@ int Encode(const QStringList &arguments)
 
 int Decode(const QStringList &arguments)
 {
-    TCodecArguments parsed;
+    TImageArguments parsed;
     QString error;
     if (!ParseArguments(arguments, false, parsed, error))
         return Usage(error, kDecodeUsage);

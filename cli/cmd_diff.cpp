@@ -30,58 +30,6 @@ namespace {
 
 const char *const kUsage = "diff A B [--app-version V] [--kernel K] [--wifi]";
 
-struct TDiffArguments
-{
-    QStringList Files;
-    std::optional<QString> AppVersion;
-    QString Kernel;
-    bool Wifi = false;
-};
-
-bool ParseArguments(const QStringList &arguments, TDiffArguments &parsed, QString &error)
-{
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &word = arguments.at(i);
-        if (!word.startsWith(QLatin1String("--"))) {
-            parsed.Files.append(word);
-            continue;
-        }
-        const qsizetype equals = word.indexOf(QLatin1Char('='));
-        const QString name = equals < 0 ? word : word.left(equals);
-        auto value = [&](QString &target) {
-            if (equals >= 0) {
-                target = word.mid(equals + 1);
-                return true;
-            }
-            if (i + 1 >= arguments.size()) {
-                error = QStringLiteral("valeur manquante après ") + name;
-                return false;
-            }
-            target = arguments.at(++i);
-            return true;
-        };
-        if (name == QLatin1String("--app-version")) {
-            QString version;
-            if (!value(version))
-                return false;
-            parsed.AppVersion = version;
-        } else if (name == QLatin1String("--kernel")) {
-            if (!value(parsed.Kernel))
-                return false;
-        } else if (word == QLatin1String("--wifi")) {
-            parsed.Wifi = true;
-        } else {
-            error = QStringLiteral("option inconnue : ") + word;
-            return false;
-        }
-    }
-    if (parsed.Files.size() != 2) {
-        error = QStringLiteral("deux fichiers attendus");
-        return false;
-    }
-    return true;
-}
-
 // An XML file starts, after an optional byte order mark and blanks, with
 // "<"; an image starts with its version record (tag 0) or, with no record
 // at all, with its digest's hexadecimal characters.
@@ -172,9 +120,9 @@ void Print(const QString &line)
 
 int RunDiff(const QStringList &arguments)
 {
-    TDiffArguments parsed;
+    TImageArguments parsed;
     QString error;
-    if (!ParseArguments(arguments, parsed, error)) {
+    if (!ParseImageArguments(arguments, true, parsed, error)) {
         CliError(error);
         CliError(QStringLiteral("usage : orvandel-cli ") + QLatin1String(kUsage));
         return CliExit::BadUsage;
@@ -185,14 +133,14 @@ int RunDiff(const QStringList &arguments)
         ShowMessage(error);
         return CliExit::BadUsage;
     }
-    if ((a.Image || b.Image) && !parsed.AppVersion) {
+    if ((a.Image || b.Image) && !parsed.HasAppVersion) {
         CliError(QStringLiteral("--app-version manquant : ") + Quoted(a.Image ? a.Path : b.Path)
                  + QStringLiteral(" est une image de configuration"));
         return CliExit::BadUsage;
     }
 
     TScannerValues scanner;
-    scanner.AppVersion = ParseAppVersion(parsed.AppVersion.value_or(QString()));
+    scanner.AppVersion = ParseAppVersion(parsed.AppVersion);
     scanner.KernelCode = ParseKernelCode(parsed.Kernel);
     scanner.DeviceFlag = parsed.Wifi;
     try {

@@ -5,6 +5,7 @@
 // Input: the file's bytes.
 
 #include "fuzz_support.h"
+#include "memory_store.h"
 #include "settings.h"
 
 #include <QDir>
@@ -13,31 +14,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class TMemoryStore final : public TCredentialStore
-{
-public:
-    TStoreResult ReadPassword(const QString &account, QString &password) override
-    {
-        password.clear();
-        const auto found = Entries.constFind(account);
-        if (found == Entries.constEnd())
-            return TStoreResult::NotFound;
-        password = *found;
-        return TStoreResult::Ok;
-    }
-    TStoreResult WritePassword(const QString &account, const QString &password) override
-    {
-        Entries.insert(account, password);
-        return TStoreResult::Ok;
-    }
-    TStoreResult DeletePassword(const QString &account) override
-    {
-        return Entries.remove(account) ? TStoreResult::Ok : TStoreResult::NotFound;
-    }
-
-    QHash<QString, QString> Entries;
-};
 
 // A folder for the file read and one for the file written, on a memory file
 // system where there is one: every run writes both.

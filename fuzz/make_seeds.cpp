@@ -11,6 +11,7 @@
 #include "image_writer.h"
 #include "link_settings.h"
 #include "md5.h"
+#include "memory_store.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -243,26 +244,6 @@ void ConfigXmlSeeds()
          "<Config><Config_Vorlenta><Login>a&amp;b&#233;&#x9;</Login><Agent><![CDATA[<x>]]>"
          "</Agent></Config_Vorlenta></Config>");
 }
-
-class TMemoryStore final : public TCredentialStore
-{
-public:
-    TStoreResult ReadPassword(const QString &account, QString &password) override
-    {
-        password = Entries.value(account);
-        return Entries.contains(account) ? TStoreResult::Ok : TStoreResult::NotFound;
-    }
-    TStoreResult WritePassword(const QString &account, const QString &password) override
-    {
-        Entries.insert(account, password);
-        return TStoreResult::Ok;
-    }
-    TStoreResult DeletePassword(const QString &account) override
-    {
-        return Entries.remove(account) ? TStoreResult::Ok : TStoreResult::NotFound;
-    }
-    QHash<QString, QString> Entries;
-};
 
 QByteArray WrittenSettings(const TConfigFile &settings)
 {

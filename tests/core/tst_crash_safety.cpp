@@ -4,6 +4,7 @@
 // the whole new one, never a cut or empty one.
 
 #include "config_document.h"
+#include "memory_store.h"
 #include "settings.h"
 
 #include <QDir>
@@ -19,28 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-class TMemoryStore final : public TCredentialStore
-{
-public:
-    TStoreResult ReadPassword(const QString &account, QString &password) override
-    {
-        password = m_entries.value(account);
-        return m_entries.contains(account) ? TStoreResult::Ok : TStoreResult::NotFound;
-    }
-    TStoreResult WritePassword(const QString &account, const QString &password) override
-    {
-        m_entries.insert(account, password);
-        return TStoreResult::Ok;
-    }
-    TStoreResult DeletePassword(const QString &account) override
-    {
-        return m_entries.remove(account) ? TStoreResult::Ok : TStoreResult::NotFound;
-    }
-
-private:
-    QHash<QString, QString> m_entries;
-};
 
 QByteArray Read(const QString &path)
 {

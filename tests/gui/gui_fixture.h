@@ -8,6 +8,7 @@
 #include "config_form.h"
 #include "file_actions.h"
 #include "main_window.h"
+#include "memory_store.h"
 #include "window_style.h"
 
 #include <QDirIterator>
@@ -18,29 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-// Passwords kept in memory instead of the user's keyring.
-class TMemoryStore final : public TCredentialStore
-{
-public:
-    QMap<QString, QString> Entries;
-    TStoreResult ReadPassword(const QString &account, QString &password) override
-    {
-        if (!Entries.contains(account))
-            return TStoreResult::NotFound;
-        password = Entries.value(account);
-        return TStoreResult::Ok;
-    }
-    TStoreResult WritePassword(const QString &account, const QString &password) override
-    {
-        Entries.insert(account, password);
-        return TStoreResult::Ok;
-    }
-    TStoreResult DeletePassword(const QString &account) override
-    {
-        return Entries.remove(account) ? TStoreResult::Ok : TStoreResult::NotFound;
-    }
-};
 
 inline void ClearModes()
 {

@@ -22,6 +22,7 @@
 #include "main_window.h"
 #include "program.h"
 #include "progress_box.h"
+#include "pty_fixture.h"
 #include "scanner_actions.h"
 #include "stalled_lookup.h"
 #include "translations.h"
@@ -166,41 +167,6 @@ int Child(int argc, char *argv[], const TStateInfo &info, const QString &port)
     });
 }
 
-// A port that exists and where nobody answers.
-struct TSilentPort
-{
-    int Master = -1;
-    int Slave = -1;
-    QString Path;
-    TSilentPort()
-    {
-        Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0 || !ptsname(Master))
-            return;
-        Path = QString::fromLocal8Bit(ptsname(Master));
-        Slave = ::open(ptsname(Master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios tio{};
-        if (Slave >= 0 && tcgetattr(Slave, &tio) == 0) {
-            cfmakeraw(&tio);
-            tcsetattr(Slave, TCSANOW, &tio);
-        }
-        ::fcntl(Master, F_SETFL, ::fcntl(Master, F_GETFL) | O_NONBLOCK);
-    }
-    ~TSilentPort()
-    {
-        if (Slave >= 0)
-            ::close(Slave);
-        if (Master >= 0)
-            ::close(Master);
-    }
-    void Drain() const
-    {
-        char buffer[256];
-        while (::read(Master, buffer, sizeof buffer) > 0) {
-        }
-    }
-};
-
 // The simulator on its own pseudo-terminal.
 struct TSim
 {
@@ -320,8 +286,8 @@ int main(int argc, char *argv[])
     while (bigInfo.size() < 4000)
         bigInfo += QStringLiteral("&k%1=valeur-de-test").arg(bigInfo.size());
     const QStringList slowArguments{"--baud", "115200", "--block-size", "10", "--info", bigInfo};
-    TSilentPort silent;
-    if (!plain.Start({"--baud", "115200"}) || silent.Path.isEmpty()) {
+    TPty silent; // a port that exists and where nobody answers
+    if (!plain.Start({"--baud", "115200"}) || silent.SlavePath.isEmpty()) {
         std::fprintf(stderr, "bench_close_time: simulator or pseudo-terminal unavailable\n");
         return 1;
     }
@@ -340,12 +306,12 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "bench_close_time: simulator unavailable\n");
                 return 1;
             }
-            const QString port = info.State == TState::Retrying   ? silent.Path
+            const QString port = info.State == TState::Retrying   ? silent.SlavePath
                                  : info.State == TState::Transfer ? slow.Path
                                                                   : plain.Path;
             QString why;
             const double ms = CloseRound(self, info, port, web, why);
-            silent.Drain();
+            silent.Written();
             if (ms < 0) {
                 std::fprintf(stderr, "bench_close_time: %s: %s\n", info.Name, qPrintable(why));
                 return 1;

@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
+
+constexpr qint64 kReadPiece = 64 * 1024;
 
 // The system's reason for the last failed call, else a plain French one.
 QString LastReason(const QString &fallback)
@@ -53,10 +56,19 @@ bool ReadWholeFile(const QString &path, qint64 maxSize, QByteArray &bytes, QStri
         reason = LastReason(QStringLiteral("lecture impossible"));
         return false;
     }
-    // One byte more than allowed, so a file that grows while it is read is
-    // caught too.
+    // Sized from what the file held when measured, plus one byte to see that
+    // it has grown since (or that it is one of the system's files that claim
+    // no size); only then is it read on, a piece at a time, up to one byte
+    // past the limit. Reserving the whole limit up front cost an allocation
+    // of the limit (4 MiB for a configuration) for every file opened.
     errno = 0;
-    bytes = file.read(maxSize + 1);
+    qint64 asked = info.size() + 1;
+    bytes = file.read(asked);
+    while (bytes.size() == asked && bytes.size() <= maxSize && file.error() == QFileDevice::NoError) {
+        const qint64 piece = std::min(kReadPiece, maxSize + 1 - bytes.size());
+        asked = bytes.size() + piece;
+        bytes += file.read(piece);
+    }
     if (file.error() != QFileDevice::NoError) {
         reason = LastReason(QStringLiteral("lecture impossible"));
         bytes.clear();

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +82,26 @@ private slots:
         QString why;
         QVERIFY(ReadWholeFile(path, 16, bytes, why));
         QCOMPARE(bytes, QByteArray(16, 'y'));
+    }
+
+    // The system's own files claim no size (0 for /proc's): they are read
+    // whole past what was measured, and still held to the limit.
+    void readPastMeasuredSize()
+    {
+        const QString path = QStringLiteral("/proc/version");
+        if (!QFileInfo(path).isFile() || QFileInfo(path).size() != 0)
+            QSKIP("no file of the system that claims no size");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray expected = file.readAll();
+        QVERIFY(expected.size() > 10);
+        QByteArray bytes;
+        QString why;
+        QVERIFY2(ReadWholeFile(path, 4096, bytes, why), qPrintable(why));
+        QCOMPARE(bytes, expected);
+        QVERIFY(!ReadWholeFile(path, 10, bytes, why));
+        QCOMPARE(why, QStringLiteral("le fichier est trop gros (plus de 10 octets)"));
+        QVERIFY(bytes.isEmpty());
     }
 
     void readUnreadableGivesSystemReasonInFrench()

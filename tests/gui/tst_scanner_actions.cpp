@@ -389,14 +389,22 @@ private slots:
         bool boxUp = false;
         int blocksTaken = 0;
         int blocks = 0;
-        QObject scope; // a timer left behind by a failed check fires never
-        QTimer::singleShot(300, &scope, [&] {
+        // Closed as soon as the first block is in, however long a loaded
+        // machine takes to get there.
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (form->ProgressBox()->ProgressBarFile->value() <= 0)
+                return;
+            watch.stop();
             boxUp = form->ProgressBox()->isVisible();
             blocksTaken = form->ProgressBox()->ProgressBarFile->value();
             blocks = form->ProgressBox()->ProgressBarFile->maximum();
             closedAtOnce = form->close();
         });
+        watch.start();
         form->ScanGetConfig->trigger();
+        watch.stop();
         QVERIFY(boxUp);
         QVERIFY(blocksTaken > 0 && blocksTaken < blocks);
         QVERIFY(!closedAtOnce);

@@ -82,7 +82,7 @@ for t in "${targets[@]}"; do
   line="fuzz_$t: ${execs:-?} executions (${rate:-?}/s), cov ${cov:-?} ft ${ft:-?}, corpus $corpus files"
   if [[ $status -ne 0 || $found -ne 0 ]]; then
     failed=1
-    line+=", FINDING (status $status): $(ls "$findings" | grep -v '^slow-unit-' | head -3 | tr '\n' ' ')"
+    line+=", FINDING (status $status): $(ls "$findings" | { grep -v '^slow-unit-' || true; } | head -3 | tr '\n' ' ')"
     grep -E 'ERROR:|FUZZ_CHECK|SUMMARY:|runtime error' "$log" | head -5 || true
   else
     line+=", no finding"

@@ -80,10 +80,15 @@ for t in "${targets[@]}"; do
   # also keeps the slowest inputs (slow-unit-*), which are no finding.
   found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   line="fuzz_$t: ${execs:-?} executions (${rate:-?}/s), cov ${cov:-?} ft ${ft:-?}, corpus $corpus files"
-  if [[ $status -ne 0 || $found -ne 0 ]]; then
+  if [[ $found -ne 0 ]]; then
     failed=1
     line+=", FINDING (status $status): $(ls "$findings" | { grep -v '^slow-unit-' || true; } | head -3 | tr '\n' ' ')"
     grep -E 'ERROR:|FUZZ_CHECK|SUMMARY:|runtime error' "$log" | head -5 || true
+  elif [[ $status -ne 0 ]]; then
+    # Stopped by a signal (libFuzzer exits 72 when interrupted) or unable
+    # to start: no input to blame, but no clean run either.
+    failed=1
+    line+=", stopped with status $status before its end, no input left (see $log)"
   else
     line+=", no finding"
   fi

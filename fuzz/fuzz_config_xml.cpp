@@ -7,10 +7,7 @@
 
 #include "config_parser.h"
 #include "field_validation.h"
-#include "fuzz_support.h"
-#include "image_format.h"
-#include "image_reader.h"
-#include "image_writer.h"
+#include "fuzz_image_check.h"
 
 #include <QDomDocument>
 
@@ -44,12 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     scanner.AppVersion = ParseAppVersion(size % 2 ? QStringLiteral("6.3.0d_x") : QStringLiteral("5.2.1"));
     scanner.KernelCode = QStringLiteral("84");
     scanner.DeviceFlag = true;
-    const TImageWriteResult written = WriteConfigImage(root, scanner);
-    if (!written.Ok()) {
-        FUZZ_CHECK(written.Image.isEmpty() && !written.Result.Text().isEmpty());
-        return 0;
-    }
-    FUZZ_CHECK(written.Image.size() <= kImageMaxSize);
-    FUZZ_CHECK(ReadConfigImage(written.Image, scanner).Status == TImageReadStatus::Ok);
+    CheckImageRoundTrip(root, scanner);
     return 0;
 }

@@ -7,10 +7,7 @@
 
 #include "codepage.h"
 #include "config_document.h"
-#include "fuzz_support.h"
-#include "image_format.h"
-#include "image_reader.h"
-#include "image_writer.h"
+#include "fuzz_image_check.h"
 #include "scanner_info.h"
 
 #include <QSet>
@@ -48,12 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checked.clear();
     checked.insert(key);
     const TXMLConfigType document = NewDefaultConfigDocument();
-    const TImageWriteResult written = WriteConfigImage(document, values);
-    if (!written.Ok()) {
-        FUZZ_CHECK(written.Image.isEmpty() && !written.Result.Text().isEmpty());
-        return 0;
-    }
-    FUZZ_CHECK(written.Image.size() <= kImageMaxSize);
-    FUZZ_CHECK(ReadConfigImage(written.Image, values).Status == TImageReadStatus::Ok);
+    CheckImageRoundTrip(document, values);
     return 0;
 }

@@ -9,7 +9,15 @@ foreach(_program orvandel orvandel-cli orvandel-scanner-sim)
     list(APPEND _orvandel_programs ${_program})
   endif()
 endforeach()
-install(TARGETS ${_orvandel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(WIN32)
+  # One folder that runs as it is: the programs, the libraries they load
+  # and Qt's plugins side by side (scripts/windows/build.sh makes the zip
+  # and the installer from it).
+  install(TARGETS ${_orvandel_programs} RUNTIME DESTINATION .)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsRuntime.cmake)
+else()
+  install(TARGETS ${_orvandel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(UNIX AND NOT APPLE AND TARGET orvandel)
   # The program finds its entry here (../share/applications beside its
@@ -29,6 +37,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Préparation des douchettes Vorlenta")
 set(CPACK_PACKAGE_DESCRIPTION
     "Orvandel édite la configuration des douchettes Vorlenta, l'enregistre en XML, l'envoie à une douchette ou la relit par le port série, et affiche les informations de la douchette. Le paquet contient aussi orvandel-cli et le simulateur de douchette orvandel-scanner-sim.")
 set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
+  include(CPack)
+  return()
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORVANDEL_PACKAGE_MAINTAINER}")

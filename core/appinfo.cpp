@@ -58,6 +58,18 @@ QString DesktopEntryName()
 }
 
 namespace {
+bool IsInFolder(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    // Windows compares paths without regard to case, and takes either
+    // separator.
+    const auto normal = [](QString text) { return WithSeparator(QDir::cleanPath(text.replace(QLatin1Char('\\'), QLatin1Char('/')))); };
+    const QString inner = normal(path);
+    const QString outer = normal(folder);
+    return inner.startsWith(outer, Qt::CaseInsensitive);
+}
+
 // Whether the program's own folder takes config.txt and the Log folder.
 bool ProgramFolderTakesFiles(const QString &programDir)
 {
@@ -65,6 +77,13 @@ bool ProgramFolderTakesFiles(const QString &programDir)
     // for whom /usr/bin is writable.
     if (QFileInfo::exists(programDir + QStringLiteral("../share/applications/") + DesktopEntryName()))
         return false;
+    // The same on Windows for a program under Program Files, also for an
+    // administrator, who may write there. The variables exist on every
+    // Windows session and nowhere else.
+    for (const char *variable : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"}) {
+        if (IsInFolder(programDir, qEnvironmentVariable(variable)))
+            return false;
+    }
     // Creating a file answers what mode bits, access lists and read-only
     // mounts decide together.
     QTemporaryFile probe(programDir + QStringLiteral(".orvandel-XXXXXX"));

@@ -10,7 +10,8 @@
 // Where config.txt is written and the Log folder lives, with a trailing
 // separator: the executable's folder, as a program copied into a folder of
 // its own expects; the per-user data folder for an installed program (its
-// desktop entry in ../share/applications beside its folder) and for one
+// desktop entry in ../share/applications beside its folder; on Windows, a
+// program under Program Files) and for one
 // whose folder cannot be written, so neither scatters files into a system
 // folder nor loses them. Falls back to the current directory before
 // InitAppDir ran. Tests point it elsewhere with SetAppDir.

@@ -69,9 +69,14 @@ for source in platform/*.cpp; do
 done
 check "platform (one unit)" "$cxx" "${flags[@]}" "$unity"
 
-# The version resource, with the numbers CMake puts in.
+# The version resource, with the numbers and the icon CMake puts in.
+for size in 16 32 256; do
+  rsvg-convert -w $size -h $size -o "$scratch/icon-$size.png" packaging/orvandel.svg
+done
+icotool -c -o "$scratch/orvandel.ico" "$scratch"/icon-*.png
 sed -e "s/@PROJECT_VERSION_MAJOR@/$major/g" -e "s/@PROJECT_VERSION_MINOR@/$minor/g" \
   -e "s/@ORVANDEL_RC_PATCH@/${patch:-0}/g" -e "s/@ORVANDEL_RC_TWEAK@/${tweak:-0}/g" \
+  -e "s|@ORVANDEL_ICON_FILE@|$scratch/orvandel.ico|g" \
   app/orvandel.rc.in >"$scratch/orvandel.rc"
 if grep -q '@[A-Z_]*@' "$scratch/orvandel.rc"; then
   echo "check-win32: app/orvandel.rc.in: a value CMake fills is unknown here" >&2

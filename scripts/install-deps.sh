@@ -12,7 +12,7 @@ packages=(
   dbus dbus-bin dbus-daemon gnome-keyring
   xvfb xauth fonts-dejavu-core fonts-wine
   openssl python3
-  dpkg-dev desktop-file-utils g++-mingw-w64-x86-64-posix
+  dpkg-dev desktop-file-utils g++-mingw-w64-x86-64-posix librsvg2-bin icoutils
   clang-14 libclang-rt-14-dev lld
 )
 

@@ -239,6 +239,48 @@ private slots:
         QCOMPARE(AppDir(), bin + QLatin1Char('/'));
     }
 
+    // Windows: a program under Program Files is an installed one, even for
+    // an administrator who may write there; a copy elsewhere keeps its
+    // files beside it.
+    void programFilesFolder_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("programFolder"); // below the root
+        QTest::addColumn<bool>("perUser");
+        QTest::newRow("Program Files") << "ProgramFiles" << "Program Files/Orvandel" << true;
+        QTest::newRow("case ignored") << "ProgramFiles" << "PROGRAM FILES/Orvandel" << true;
+        QTest::newRow("64-bit name") << "ProgramW6432" << "Program Files/Orvandel" << true;
+        QTest::newRow("32-bit folder") << "ProgramFiles(x86)" << "Program Files/Orvandel" << true;
+        QTest::newRow("a folder of its own") << "ProgramFiles" << "Outils/Orvandel" << false;
+        QTest::newRow("name only begins alike") << "ProgramFiles" << "Program Files Old/Orvandel" << false;
+    }
+    void programFilesFolder()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, programFolder);
+        QFETCH(bool, perUser);
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString bin = root.filePath(programFolder);
+        const QString user = root.filePath(QStringLiteral("AppData/Roaming/Orvandel"));
+        QVERIFY(QDir().mkpath(bin));
+        const QByteArray name = variable.toLatin1();
+        const QByteArray saved = qgetenv(name.constData());
+        const bool had = qEnvironmentVariableIsSet(name.constData());
+        const auto restore = qScopeGuard([&] {
+            if (had)
+                qputenv(name.constData(), saved);
+            else
+                qunsetenv(name.constData());
+        });
+        // Written the Windows way, with backslashes.
+        qputenv(name.constData(), QDir::toNativeSeparators(root.filePath(QStringLiteral("Program Files")))
+                                      .replace(QLatin1Char('/'), QLatin1Char('\\'))
+                                      .toLocal8Bit());
+        InitAppDir(bin, user);
+        QCOMPARE(AppDir(), (perUser ? user : bin) + QLatin1Char('/'));
+    }
+
     void appDirSeparator()
     {
         SetAppDir(QStringLiteral("/tmp/orvandel"));

@@ -9,17 +9,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#ifndef Q_OS_WIN
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#endif
 
-// The test program doubles as a probe: started with "--probe", it runs a
-// few store calls against whatever D-Bus session its environment names and
-// prints what they returned, so that a dead or hung Secret Service can be
-// tried without disturbing the real one this process talks to.
+// On Linux the cases run against the private keyring of
+// scripts/with-keyring.sh, on Windows against the user's own Credential
+// Manager (each case removes the entries it made).
 namespace {
 
 const char *Name(TStoreResult result)
@@ -33,9 +35,45 @@ const char *Name(TStoreResult result)
     return "?";
 }
 
+// What the store holds for `account`: "Ok:<password>", or the result's name.
+QString Stored(TCredentialStore &store, const QString &account)
+{
+    QString password;
+    const TStoreResult result = store.ReadPassword(account, password);
+    return result == TStoreResult::Ok ? QStringLiteral("Ok:") + password : QString::fromLatin1(Name(result));
+}
+
+QString UniqueAccount()
+{
+    return QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Removes the accounts' entries when a case ends, failed or not, so none is
+// left behind in a store that outlives the test.
+class TEntriesRemoved
+{
+public:
+    explicit TEntriesRemoved(QStringList accounts) : m_accounts(std::move(accounts)) {}
+    ~TEntriesRemoved()
+    {
+        for (const QString &account : m_accounts)
+            DefaultCredentialStore().DeletePassword(account);
+    }
+    TEntriesRemoved(const TEntriesRemoved &) = delete;
+    TEntriesRemoved &operator=(const TEntriesRemoved &) = delete;
+
+private:
+    QStringList m_accounts;
+};
+
+#ifndef Q_OS_WIN
+// The test program doubles as a probe: started with "--probe", it runs a
+// few store calls against whatever D-Bus session its environment names and
+// prints what they returned, so that a dead or hung Secret Service can be
+// tried without disturbing the real one this process talks to.
 int RunProbe(int argc, char *argv[])
 {
-    TKeychainStore store(QStringLiteral("Orvandel"), 1000);
+    TSystemCredentialStore store(QStringLiteral("Orvandel"), 1000);
     QString password;
     // Before any QCoreApplication exists a call cannot run: it fails at once.
     const TStoreResult early = store.ReadPassword(QStringLiteral("probe"), password);
@@ -81,11 +119,7 @@ public:
 private:
     int m_fd = -1;
 };
-
-QString UniqueAccount()
-{
-    return QStringLiteral("test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+#endif
 
 } // namespace
 
@@ -95,11 +129,13 @@ class TestCredentialStore : public QObject
 {
     Q_OBJECT
 private slots:
+#ifndef Q_OS_WIN
     void initTestCase()
     {
         if (qEnvironmentVariable("ORVANDEL_IN_KEYRING") != QLatin1String("1"))
             QSKIP("needs the private keyring of scripts/with-keyring.sh");
     }
+#endif
 
     void storeReadDelete()
     {
@@ -122,6 +158,74 @@ private slots:
         QCOMPARE(store.ReadPassword(other, read), TStoreResult::Ok);
         QCOMPARE(read, QStringLiteral("autre"));
         QCOMPARE(store.DeletePassword(other), TStoreResult::Ok);
+    }
+
+    // Logins and passwords come back exactly as written, whatever their
+    // characters; an empty password is an entry of its own, not a missing one.
+    void entryKeepsItsText_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("accented login") << QStringLiteral("Élodie-Brûlé-") << QStringLiteral("mot de passe");
+        QTest::newRow("login beyond Latin-1") << QStringLiteral("Łukasz-漢字-😀-") << QStringLiteral("Été € 😀 漢字");
+        QTest::newRow("empty password") << QStringLiteral("vide-") << QString();
+    }
+    void entryKeepsItsText()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        TCredentialStore &store = DefaultCredentialStore();
+        const QString account = login + UniqueAccount();
+        const TEntriesRemoved removed({account});
+        QCOMPARE(store.WritePassword(account, password), TStoreResult::Ok);
+        QCOMPARE(Stored(store, account), QStringLiteral("Ok:") + password);
+        QCOMPARE(store.DeletePassword(account), TStoreResult::Ok);
+        QCOMPARE(Stored(store, account), QStringLiteral("NotFound"));
+    }
+
+    // Windows files logins that differ only in case under one entry; the
+    // Secret Service keeps them apart. Either way a login never gets the
+    // other spelling's password, and never removes its entry.
+    void loginsDifferingInCase()
+    {
+        TCredentialStore &store = DefaultCredentialStore();
+        const QString lower = UniqueAccount();
+        const QString upper = lower.toUpper();
+        const TEntriesRemoved removed({lower, upper});
+        QCOMPARE(store.WritePassword(upper, QStringLiteral("upper")), TStoreResult::Ok);
+        QCOMPARE(store.WritePassword(lower, QStringLiteral("lower")), TStoreResult::Ok);
+        QCOMPARE(Stored(store, lower), QStringLiteral("Ok:lower"));
+#ifdef Q_OS_WIN
+        QCOMPARE(Stored(store, upper), QStringLiteral("NotFound"));
+        QCOMPARE(store.DeletePassword(upper), TStoreResult::NotFound);
+#else
+        QCOMPARE(Stored(store, upper), QStringLiteral("Ok:upper"));
+        QCOMPARE(store.DeletePassword(upper), TStoreResult::Ok);
+#endif
+        QCOMPARE(Stored(store, lower), QStringLiteral("Ok:lower"));
+    }
+
+    // A call given up at its time limit still completes on its own, and a
+    // late answer never lands in the caller's variable.
+    void givenUpCallsFinishAlone()
+    {
+        TSystemCredentialStore impatient(QStringLiteral("Orvandel"), 0);
+        TCredentialStore &store = DefaultCredentialStore();
+        const QString account = UniqueAccount();
+        const TEntriesRemoved removed({account});
+        const QList<TStoreResult> answered{TStoreResult::Ok, TStoreResult::TimedOut};
+
+        QVERIFY(answered.contains(impatient.WritePassword(account, QStringLiteral("tard"))));
+        QTRY_COMPARE(Stored(store, account), QStringLiteral("Ok:tard"));
+
+        QString late;
+        const TStoreResult read = impatient.ReadPassword(account, late);
+        QVERIFY(answered.contains(read));
+        QTest::qWait(500);
+        QCOMPARE(late, read == TStoreResult::Ok ? QStringLiteral("tard") : QString());
+
+        QVERIFY(answered.contains(impatient.DeletePassword(account)));
+        QTRY_COMPARE(Stored(store, account), QStringLiteral("NotFound"));
     }
 
     // The settings file keeps the login, the keyring the password; an empty
@@ -155,6 +259,37 @@ private slots:
         QCOMPARE(back.WebLogin + suffix, settings.WebLogin);
     }
 
+    // A new login takes the password over and the old login's entry goes,
+    // also when only the case changed, which Windows files under one entry.
+    void settingsLoginChanged_data()
+    {
+        QTest::addColumn<bool>("caseOnly");
+        QTest::newRow("other login") << false;
+        QTest::newRow("case only") << true;
+    }
+    void settingsLoginChanged()
+    {
+        QFETCH(bool, caseOnly);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString first = UniqueAccount();
+        const QString second = caseOnly ? first.toUpper() : UniqueAccount();
+        const TEntriesRemoved removed({first, second});
+        TConfigFile settings;
+        settings.WebLogin = first;
+        settings.WebPassword = QStringLiteral("mot de passe");
+        QVERIFY(WriteSettings(settings, dir.path()));
+        settings.WebLogin = second;
+        QVERIFY(WriteSettings(settings, dir.path()));
+
+        TConfigFile back;
+        ReadSettings(back, dir.path());
+        QCOMPARE(back.WebLogin, second);
+        QCOMPARE(back.WebPassword, settings.WebPassword);
+        QCOMPARE(Stored(DefaultCredentialStore(), first), QStringLiteral("NotFound"));
+    }
+
+#ifndef Q_OS_WIN
     // A session bus that is gone, one that accepts the connection and never
     // answers, or a keyring that is locked with no way to prompt: every call
     // returns (a hung one at its time-out), the settings are still written
@@ -227,12 +362,15 @@ private slots:
         QCOMPARE(result.value(QStringLiteral("login")), QStringLiteral("probe"));
         QCOMPARE(result.value(QStringLiteral("password")), QStringLiteral("pw"));
     }
+#endif
 };
 
 int main(int argc, char *argv[])
 {
+#ifndef Q_OS_WIN
     if (argc >= 2 && qstrcmp(argv[1], "--probe") == 0)
         return RunProbe(argc, argv);
+#endif
     QCoreApplication app(argc, argv);
     TestCredentialStore test;
     QTEST_SET_MAIN_SOURCE_PATH

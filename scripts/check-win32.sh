@@ -24,11 +24,6 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 qt=$(pkg-config --variable=includedir Qt6Core)
-# QtKeychain's headers alone, without the rest of the Linux /usr/include.
-keychain=$(find /usr/include -name keychain.h -path '*/qt6keychain/*' -print -quit)
-[[ -n $keychain ]] || { echo "check-win32: QtKeychain's headers are missing" >&2; exit 1; }
-mkdir "$scratch/include"
-ln -s "$(dirname "$keychain")" "$scratch/include/qt6keychain"
 version=$(sed -n 's/^project(Orvandel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 IFS=. read -r major minor patch tweak <<<"$version"
 
@@ -37,7 +32,7 @@ IFS=. read -r major minor patch tweak <<<"$version"
 # here fatal.
 flags=(
   -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror
-  -isystem "$qt" -isystem "$qt/QtCore" -isystem "$scratch/include"
+  -isystem "$qt" -isystem "$qt/QtCore"
   -DUNICODE -D_UNICODE -DWIN32 -DMINGW_HAS_SECURE_API=1 -DQT_CORE_LIB
   -DQT_NO_NARROWING_CONVERSIONS_IN_CONNECT -DQT_NO_URL_CAST_FROM_STRING -DQT_USE_QSTRINGBUILDER
   -DORVANDEL_VERSION_MAJOR="$major" -DORVANDEL_VERSION_MINOR="$minor"

@@ -22,3 +22,6 @@ set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MUI_ICON ${CMAKE_BINARY_DIR}/app/orvandel.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CMAKE_BINARY_DIR}/app/orvandel.ico)
 set(CPACK_NSIS_CONTACT "${ORVANDEL_PACKAGE_MAINTAINER}")
+
+# The installer is the zip's name with "-setup": both land side by side.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/WindowsPackageNames.cmake)

@@ -4,8 +4,11 @@
 # UndefinedBehaviorSanitizer (build-asan/), which also holds the libFuzzer
 # targets of fuzz/: its test run gives each a few seconds on its seeds
 # (scripts/fuzz.sh runs them for longer). The normal pass also compiles the
-# Windows-only sources with a cross compiler (scripts/check-win32.sh) and
-# builds, installs and starts the Debian package (scripts/package-test.sh).
+# Windows-only sources with a cross compiler (scripts/check-win32.sh),
+# builds, installs and starts the Debian package (scripts/package-test.sh),
+# and, where the cross-built Windows libraries are cached, builds the
+# Windows program and runs its tests under Wine (scripts/windows/test.sh;
+# ORVANDEL_SKIP_WINDOWS=1 leaves that out).
 #
 #   scripts/test.sh [--quick] [-- CTEST-ARGUMENTS...]
 #
@@ -74,6 +77,20 @@ if [[ ${#ctest_arguments[@]} -eq 0 ]]; then
   scripts/package-test.sh build
 else
   echo "== Debian package skipped (tests picked by ctest arguments)"
+fi
+
+# The Windows program under Wine, against the simulator of this build, once
+# the cross-built Windows libraries are cached on this machine (their first
+# build takes most of an hour, so it is never started from here).
+if [[ ${ORVANDEL_SKIP_WINDOWS:-} == 1 ]]; then
+  echo "== Windows pass skipped (ORVANDEL_SKIP_WINDOWS=1)"
+elif [[ ${#ctest_arguments[@]} -gt 0 ]]; then
+  echo "== Windows pass skipped (tests picked by ctest arguments)"
+elif windows_cache=$(bash scripts/windows/build-deps.sh --where) && [[ -f $windows_cache/.orvandel-complete ]]; then
+  echo "== Windows pass (Wine)"
+  scripts/windows/test.sh
+else
+  echo "== Windows pass skipped: no cross-built Windows libraries in ${windows_cache:-the cache}; scripts/windows/build.sh builds them once (about 45 minutes on 2 cores)"
 fi
 
 if [[ $sanitizers == 0 ]]; then

@@ -6,8 +6,26 @@
 
 #include <QFile>
 #include <QString>
+#include <QTest>
 
 #include <functional>
+
+#ifdef Q_OS_WIN
+// Wine runs the Windows tests as the Linux user, root in CI, and maps file
+// access to it: there is no second user to switch to, so a case that needs
+// one says so and skips.
+#define ORVANDEL_NEEDS_SECOND_USER() QSKIP("needs a user whom file permissions stop: POSIX systems only")
+inline bool RunUnprivileged(const std::function<bool()> &piece)
+{
+    return piece();
+}
+inline void GiveToUnprivileged(const QString &) {}
+#else
+// Nothing to skip: as root the piece runs as "nobody".
+#define ORVANDEL_NEEDS_SECOND_USER() \
+    do {                             \
+    } while (false)
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -50,3 +68,4 @@ inline void GiveToUnprivileged(const QString &path)
     if (const passwd *nobody = ::getpwnam("nobody"))
         (void)::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid);
 }
+#endif

@@ -450,6 +450,7 @@ private slots:
     // made (a shared folder) is saved in place.
     void saveInReadOnlyFolder()
     {
+        ORVANDEL_NEEDS_SECOND_USER();
         const QString folder = Path("shared");
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/config.xml");

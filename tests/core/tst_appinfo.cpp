@@ -174,6 +174,8 @@ private slots:
         QFETCH(bool, writable);
         QFETCH(bool, userFolder);
         QFETCH(bool, perUser);
+        if (!writable)
+            ORVANDEL_NEEDS_SECOND_USER();
         QTemporaryDir root;
         QVERIFY(root.isValid());
         QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner

@@ -106,6 +106,7 @@ private slots:
 
     void readUnreadableGivesSystemReasonInFrench()
     {
+        ORVANDEL_NEEDS_SECOND_USER();
         const QString path = m_root.filePath(QStringLiteral("secret.bin"));
         QVERIFY(Write(path, "x"));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
@@ -183,6 +184,7 @@ private slots:
     // shared or installed folder) is written in place.
     void replaceInReadOnlyFolder()
     {
+        ORVANDEL_NEEDS_SECOND_USER();
         const QString folder = m_root.filePath(QStringLiteral("shared"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/config.txt");

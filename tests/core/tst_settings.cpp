@@ -384,6 +384,7 @@ private slots:
     // on reads them back from there; the shipped file stays as it was.
     void unwritableProgramFolder()
     {
+        ORVANDEL_NEEDS_SECOND_USER();
         const QString bin = m_dir + QStringLiteral("/bin");
         const QString user = m_dir + QStringLiteral("/user");
         QVERIFY(QDir().mkpath(bin));
@@ -684,6 +685,7 @@ private slots:
     // (an installed program's folder) is written in place.
     void writableFileInReadOnlyFolder()
     {
+        ORVANDEL_NEEDS_SECOND_USER();
         const QString path = m_dir + QStringLiteral("/config.txt");
         WriteRaw(kHeader + "LOG ancien\r\n");
         GiveToUnprivileged(path);

@@ -1,0 +1,27 @@
+# Sourced by scripts/windows/test.sh: the Windows test programs (those that
+# need no POSIX system) under Wine, each as its own process; the credential
+# store's run files into Wine's Credential Manager.
+
+windows_test_units() {
+  local failed=0 exe name log status passed
+  local logs=$wine_scratch/units
+  mkdir -p "$logs"
+  mapfile -t exes < <(find "$windows_build/tests" -name 'tst_*.exe' | sort)
+  [[ ${#exes[@]} -gt 0 ]] || { echo "windows unit: no test programs in $windows_build/tests" >&2; return 1; }
+  for exe in "${exes[@]}"; do
+    name=$(basename "$exe" .exe)
+    log=$logs/$name.txt
+    status=0
+    # Each from its own folder, as ctest runs them.
+    (cd "$(dirname "$exe")" && timeout 300 wine "$exe" >"$log" 2>&1) || status=$?
+    passed=$(sed -n 's/^Totals: \([0-9]*\) passed.*/\1/p' "$log" | tail -1)
+    if [[ $status -eq 0 && -n $passed && $passed -gt 0 ]]; then
+      echo "windows unit: $name: ok ($(grep '^Totals:' "$log" | tail -1))"
+    else
+      grep -E '^(FAIL!|XPASS|   Loc:|Totals:)' "$log" | head -40 >&2 || tail -20 "$log" >&2
+      echo "windows unit: $name: FAILED (status $status)" >&2
+      failed=1
+    fi
+  done
+  return $failed
+}

@@ -1,0 +1,58 @@
+# Sourced by scripts/windows/test.sh: orvandel-cli.exe web-test, through
+# libcurl with Schannel, against the local HTTPS test service on the Linux
+# side, with an authority made for this run (ORVANDEL_CA_BUNDLE) and, in one
+# row, with an authority the client does not trust.
+
+windows_test_web() {
+  local dir=$wine_scratch/web failed=0
+  mkdir -p "$dir"
+  (
+    cd "$dir"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=orvandel-test-ca -keyout ca.key -out ca.pem
+    openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=orvandel-rogue-ca -keyout rogue.key -out rogue.pem
+    openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key -out server.csr
+    printf 'subjectAltName=IP:127.0.0.1\n' >ext
+    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 -extfile ext -out server.pem
+  ) >"$dir/openssl.log" 2>&1 || { cat "$dir/openssl.log" >&2; return 1; }
+  echo '{"accounts": {"jean": "secret"}}' >"$dir/control.json"
+  /usr/bin/python3 "$windows_root/tools/orvandel-web-sim.py" --cert "$dir/server.pem" --key "$dir/server.key" \
+    --control "$dir/control.json" --record "$dir/record.jsonl" >"$dir/port" 2>"$dir/sim.err" &
+  local sim=$!
+  local tries=0
+  until [[ -s $dir/port ]]; do
+    ((++tries > 100)) && { echo "windows web: the test service did not start" >&2; kill $sim; return 1; }
+    sleep 0.1
+  done
+  local port
+  port=$(head -1 "$dir/port")
+
+  # row: name, CA file, password, expected status, expected standard error
+  local rows=(
+    "accepted|ca.pem|secret|0|"
+    "refused login|ca.pem|wrong|1|Mot de passe ou login incorrect (20101)"
+    "unknown authority|rogue.pem|secret|1|(12045)"
+  )
+  local row name ca password want_status want_err status err
+  for row in "${rows[@]}"; do
+    IFS='|' read -r name ca password want_status want_err <<<"$row"
+    status=0
+    (cd "$dir" && ORVANDEL_ENDPOINT="https://127.0.0.1:$port/apps3/" ORVANDEL_CA_BUNDLE="$(wine_path_of "$dir/$ca")" \
+      ORVANDEL_LOGIN=jean ORVANDEL_PASSWORD=$password timeout 120 \
+      wine "$windows_build/cli/orvandel-cli.exe" web-test >"$dir/out" 2>"$dir/err") || status=$?
+    err=$(tr -d '\r' <"$dir/err")
+    if [[ $status -eq $want_status && ( -z $want_err && -z $err || -n $want_err && $err == *"$want_err"* ) ]]; then
+      echo "windows web: $name: ok"
+    else
+      echo "windows web: $name: FAILED: status $status (expected $want_status), error output: $err" >&2
+      failed=1
+    fi
+  done
+  # The service saw the query the Linux client sends: pw is the digest.
+  if ! grep -q '"target": "/apps3/?pa=13&si=&lg=jean&pw=' "$dir/record.jsonl"; then
+    echo "windows web: request line: FAILED: $(head -c 400 "$dir/record.jsonl")" >&2
+    failed=1
+  fi
+  kill $sim 2>/dev/null || true
+  wait $sim 2>/dev/null || true
+  return $failed
+}

@@ -9,9 +9,11 @@
 #include "appinfo.h"
 #include "endpoints.h"
 #include "log.h"
+#include "system_proxy.h"
 
 #include <chrono>
 #include <curl/curl.h>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -22,6 +24,17 @@ bool CurlReady()
 {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return ready;
+}
+
+// Only once libcurl is initialised: a build with several TLS libraries
+// chooses one then.
+bool SchannelBackend()
+{
+    static const bool schannel = [] {
+        const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+        return info && SchannelInUse(info->ssl_version);
+    }();
+    return schannel;
 }
 
 struct TEasyDeleter
@@ -114,10 +127,48 @@ bool UntrustedIssuer(long verifyResult)
     }
 }
 
+// What libcurl writes under Schannel when the chain ends at an authority
+// that is not trusted (the system's, or ORVANDEL_CA_BUNDLE's when given) or
+// cannot be built up to one: the handshake's SEC_E_UNTRUSTED_ROOT, or the
+// CERT_TRUST_* name its own chain check found, in words since libcurl 8.
+// The system's explanation that follows a name is in the user's language,
+// so only names, numbers and libcurl's own words count.
+bool SchannelUntrustedIssuer(const QByteArray &errorText)
+{
+    const QByteArray text = errorText.toLower();
+    for (const char *mark :
+         {"sec_e_untrusted_root", "0x80090325", "cert_e_untrustedroot", "0x800b0109", "cert_e_chaining", "0x800b010a",
+          "cert_trust_is_untrusted_root", "cert_trust_is_partial_chain", "based on an untrusted root",
+          "certificate chain is incomplete"})
+        if (text.contains(mark))
+            return true;
+    return false;
+}
+
+// A certificate the system refused during the handshake (expired, revoked,
+// revocation not checkable), which libcurl reports as a failed handshake
+// where OpenSSL's check gives a refused certificate. libcurl names only some
+// codes; the others come as "Unknown error (0x...)".
+bool SchannelRefusedInHandshake(const QByteArray &errorText)
+{
+    const QByteArray text = errorText.toLower();
+    for (const char *mark : {"sec_e_cert_expired", "0x80090328", "crypt_e_revoked", "0x80092010",
+                             "crypt_e_no_revocation_check", "0x80092012", "crypt_e_revocation_offline", "0x80092013"})
+        if (text.contains(mark))
+            return true;
+    return false;
+}
+
 } // namespace
 
-TErrorCode MapCurlError(int curlCode, long verifyResult)
+TErrorCode MapCurlError(int curlCode, const TCertificateRefusal &refusal)
 {
+    if (refusal.Schannel && (curlCode == CURLE_PEER_FAILED_VERIFICATION || curlCode == CURLE_SSL_CONNECT_ERROR)) {
+        if (SchannelUntrustedIssuer(refusal.ErrorText))
+            return ErrorCodes::HttpInvalidCa;
+        if (curlCode == CURLE_PEER_FAILED_VERIFICATION || SchannelRefusedInHandshake(refusal.ErrorText))
+            return ErrorCodes::HttpSecureChannel;
+    }
     switch (curlCode) {
     case CURLE_OK: return 0;
     case CURLE_OPERATION_TIMEDOUT: return ErrorCodes::HttpTimeout;
@@ -131,7 +182,7 @@ TErrorCode MapCurlError(int curlCode, long verifyResult)
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE: return ErrorCodes::HttpSecureFailure;
     case CURLE_PEER_FAILED_VERIFICATION:
-        return UntrustedIssuer(verifyResult) ? ErrorCodes::HttpInvalidCa : ErrorCodes::HttpSecureChannel;
+        return UntrustedIssuer(refusal.VerifyResult) ? ErrorCodes::HttpInvalidCa : ErrorCodes::HttpSecureChannel;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT: return ErrorCodes::HttpInvalidUrl;
     case CURLE_WEIRD_SERVER_REPLY:
@@ -139,6 +190,17 @@ TErrorCode MapCurlError(int curlCode, long verifyResult)
     case CURLE_BAD_CONTENT_ENCODING: return ErrorCodes::HttpInvalidResponse;
     default: return ErrorCodes::HttpInternalError;
     }
+}
+
+bool SchannelInUse(const char *sslVersion)
+{
+    if (!sslVersion)
+        return false;
+    // The TLS libraries built in but not in use are in parentheses.
+    for (const QByteArray &name : QByteArray(sslVersion).split(' '))
+        if (!name.isEmpty() && !name.startsWith('('))
+            return name.toLower().startsWith("schannel");
+    return false;
 }
 
 void TWebStop::Stop()
@@ -184,12 +246,23 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
     }
     if (!CurlReady())
         return ErrorCodes::HttpInternalError;
+    const bool schannel = SchannelBackend();
+
+    // Asked for the endpoint alone: a configuration script has no business
+    // seeing the query, which carries the password's digest.
+    const TProxyChoice proxy = SystemProxyFor(endpoint, [&options] { return options.Stop && options.Stop->Stopped(); });
+    if (options.Stop && options.Stop->Stopped())
+        return ErrorCodes::HttpCancelled;
+    const QByteArray proxyUrl = proxy.Proxy.toUtf8();
 
     const TNetFields fields = session.Copy();
     const QByteArray url = BuildRequestUrl(endpoint, action, repId, extra, fields).toUtf8();
     const QByteArray userAgent = UserAgent().toUtf8();
     const QByteArray caFile = caBundle.toLocal8Bit();
     WriteLog(QStringLiteral("InternetOpenUrl : ") + BuildRequestUrl(endpoint, action, repId, extra, fields, false));
+    // Never the proxy's address: it may carry a login.
+    if (proxy.Kind == TProxyChoice::TKind::Proxy)
+        WriteLog(QStringLiteral("Requête par le proxy des paramètres du système"));
 
     // Only what the Windows client sends: User-Agent, Pragma: no-cache and
     // the Host line; libcurl's own Accept line is taken out.
@@ -200,6 +273,7 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
     TReplyReader reader(session, replyBody);
     TTransfer transfer;
     transfer.Reader = &reader;
+    char errorText[CURL_ERROR_SIZE] = {};
     // Declared last, so released first: everything the transfer points to
     // outlives the handles.
     const std::unique_ptr<CURL, TEasyDeleter> easy(curl_easy_init());
@@ -223,6 +297,28 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
         curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
+    // Schannel checks revocation and refuses a certificate that names no
+    // place to check it (any private authority's, the tests' own); where the
+    // certificate does name one, it is still checked.
+    if (schannel)
+        curl_easy_setopt(e, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    switch (proxy.Kind) {
+    case TProxyChoice::TKind::Library: break;
+    case TProxyChoice::TKind::Direct:
+        // Also overrides a proxy the environment names.
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+        break;
+    case TProxyChoice::TKind::Proxy:
+        curl_easy_setopt(e, CURLOPT_PROXY, proxyUrl.constData());
+        // The system's exceptions were applied already; no_proxy of the
+        // environment is not the user's choice here.
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+        break;
+    }
+    // The proxy's answer to CONNECT is no reply of the service: its header
+    // block must not be judged as one.
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
     // A request cut while the host name is being looked up would otherwise
@@ -281,14 +377,17 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
         options.Stop->Detach();
     curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
 
-    long verifyResult = 0;
+    TCertificateRefusal refusal;
+    refusal.Schannel = schannel;
     if (code == CURLE_PEER_FAILED_VERIFICATION)
-        curl_easy_getinfo(e, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+        curl_easy_getinfo(e, CURLINFO_SSL_VERIFYRESULT, &refusal.VerifyResult);
+    if (schannel)
+        refusal.ErrorText = QByteArray(errorText);
     curl_multi_remove_handle(multi.get(), e);
 
     if (cancelled)
         return ErrorCodes::HttpCancelled;
-    TErrorCode transport = idle ? ErrorCodes::HttpTimeout : MapCurlError(code, verifyResult);
+    TErrorCode transport = idle ? ErrorCodes::HttpTimeout : MapCurlError(code, refusal);
     if (transport == ErrorCodes::HttpInternalError && reader.Result() == 0)
         WriteLog(QStringLiteral("Erreur du client HTTP non répertoriée (libcurl %1)").arg(int(code)));
     return reader.Finish(transport);

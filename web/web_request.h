@@ -96,10 +96,31 @@ private:
 
 // ---- The client -----------------------------------------------------------
 
-// libcurl's result code (and, for a refused certificate, the verification
-// result the TLS library gave) as the HTTP client number the rest of the
-// tool knows. Any code not listed gives HttpInternalError.
-TErrorCode MapCurlError(int curlCode, long verifyResult = 0);
+// What the TLS library said of a certificate it refused. OpenSSL gives its
+// verification number; Schannel gives none, only the message libcurl wrote
+// (CURLOPT_ERRORBUFFER), whose system part is in the user's language.
+struct TCertificateRefusal
+{
+    long VerifyResult = 0;
+    bool Schannel = false;
+    QByteArray ErrorText;
+};
+
+// libcurl's result code (and, for a refused certificate, what the TLS
+// library said) as the HTTP client number the rest of the tool knows, the
+// same whichever TLS library libcurl has: an issuer not trusted is 12045,
+// another refused certificate 12175. Any code not listed gives
+// HttpInternalError.
+TErrorCode MapCurlError(int curlCode, const TCertificateRefusal &refusal);
+inline TErrorCode MapCurlError(int curlCode, long verifyResult = 0)
+{
+    return MapCurlError(curlCode, TCertificateRefusal{verifyResult, false, {}});
+}
+
+// True when libcurl's TLS library version text names Schannel as the one in
+// use: "Schannel", or with several built in, the one not in parentheses
+// ("(OpenSSL/3.0.8) Schannel").
+bool SchannelInUse(const char *sslVersion);
 
 // Cuts a request in progress from another thread, at once: the request
 // returns HttpCancelled. Once stopped it stays stopped, so a request started

@@ -8,10 +8,13 @@ set(CPACK_PACKAGE_FILE_NAME "Orvandel-${PROJECT_VERSION}-win64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Orvandel)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Orvandel)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# MinGW's strip would do, but CPack calls the host's, which does not know PE.
-set(CPACK_STRIP_FILES OFF)
+# The programs lose their symbols (CMAKE_STRIP is MinGW's own here).
+set(CPACK_STRIP_FILES ON)
 
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit installer for a 64-bit program: it sees the 64-bit Program Files
+# and registry, and a 32-bit system refuses it at once.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_PACKAGE_NAME Orvandel)
 set(CPACK_NSIS_DISPLAY_NAME Orvandel)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)

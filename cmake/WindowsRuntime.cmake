@@ -5,6 +5,8 @@
 # program's own folder.
 
 # The libraries of the cross-built Qt and libcurl (ORVANDEL_MINGW_PREFIX).
+# Imported targets belong to the folder that found them: find libcurl here.
+find_package(CURL REQUIRED)
 set(_orvandel_dlls)
 foreach(_target Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Xml CURL::libcurl)
   if(TARGET ${_target})

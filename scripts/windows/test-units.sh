@@ -12,13 +12,14 @@ windows_test_units() {
     name=$(basename "$exe" .exe)
     log=$logs/$name.txt
     status=0
-    # Each from its own folder, as ctest runs them.
-    (cd "$(dirname "$exe")" && timeout 300 wine "$exe" >"$log" 2>&1) || status=$?
+    # Each from its own folder, as ctest runs them. QtTest's report goes to
+    # a file: under Wine its standard output reaches no pipe.
+    (cd "$(dirname "$exe")" && timeout 300 wine "$exe" -o "$(wine_path_of "$log"),txt" >"$log.out" 2>&1) || status=$?
     passed=$(sed -n 's/^Totals: \([0-9]*\) passed.*/\1/p' "$log" | tail -1)
     if [[ $status -eq 0 && -n $passed && $passed -gt 0 ]]; then
       echo "windows unit: $name: ok ($(grep '^Totals:' "$log" | tail -1))"
     else
-      grep -E '^(FAIL!|XPASS|   Loc:|Totals:)' "$log" | head -40 >&2 || tail -20 "$log" >&2
+      { grep -E -A2 '^(FAIL!|XPASS)' "$log" | head -60; grep '^Totals:' "$log"; tail -5 "$log.out"; } >&2 || true
       echo "windows unit: $name: FAILED (status $status)" >&2
       failed=1
     fi

@@ -1,7 +1,9 @@
 # Sourced by scripts/windows/test.sh: orvandel-cli.exe web-test, through
 # libcurl with Schannel, against the local HTTPS test service on the Linux
 # side, with an authority made for this run (ORVANDEL_CA_BUNDLE) and, in one
-# row, with an authority the client does not trust.
+# row, with an authority the client does not trust. The endpoint names the
+# host, as the service's does: libcurl 7.88's Schannel host check compares
+# DNS names, and a certificate for the address alone is refused (12175).
 
 windows_test_web() {
   local dir=$wine_scratch/web failed=0
@@ -11,7 +13,7 @@ windows_test_web() {
     openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=orvandel-test-ca -keyout ca.key -out ca.pem
     openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=orvandel-rogue-ca -keyout rogue.key -out rogue.pem
     openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key -out server.csr
-    printf 'subjectAltName=IP:127.0.0.1\n' >ext
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >ext
     openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 -extfile ext -out server.pem
   ) >"$dir/openssl.log" 2>&1 || { cat "$dir/openssl.log" >&2; return 1; }
   echo '{"accounts": {"jean": "secret"}}' >"$dir/control.json"
@@ -36,7 +38,7 @@ windows_test_web() {
   for row in "${rows[@]}"; do
     IFS='|' read -r name ca password want_status want_err <<<"$row"
     status=0
-    (cd "$dir" && ORVANDEL_ENDPOINT="https://127.0.0.1:$port/apps3/" ORVANDEL_CA_BUNDLE="$(wine_path_of "$dir/$ca")" \
+    (cd "$dir" && ORVANDEL_ENDPOINT="https://localhost:$port/apps3/" ORVANDEL_CA_BUNDLE="$(wine_path_of "$dir/$ca")" \
       ORVANDEL_LOGIN=jean ORVANDEL_PASSWORD=$password timeout 120 \
       wine "$windows_build/cli/orvandel-cli.exe" web-test >"$dir/out" 2>"$dir/err") || status=$?
     err=$(tr -d '\r' <"$dir/err")

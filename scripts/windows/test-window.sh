@@ -39,7 +39,11 @@ window_run_and_close() {
     x11_window shot "$ORVANDEL_WINDOWS_SCREENSHOT" "$id" && echo "windows window: screenshot $ORVANDEL_WINDOWS_SCREENSHOT"
     window_shot_taken=1
   fi
-  if ! window_log_text "$files" | grep -qF "Démarrage appli : $title"; then
+  # The start line holds the title as first set; the web service's state
+  # is added to it later. The title bar shows runs of blanks as one.
+  local first
+  first=$(sed -E 's/^(.* Build du [0-9/]+( [0-9:]+)?).*/\1/' <<<"$title" | tr -s ' ')
+  if ! window_log_text "$files" | tr -s ' ' | grep -qF "Démarrage appli : $first"; then
     echo "windows window: no start line in $files/Log" >&2
     kill $pid 2>/dev/null
     return 1
@@ -86,8 +90,11 @@ windows_test_window() {
 
   # Installed per machine, silently.
   local installed="$WINEPREFIX/drive_c/Program Files/Orvandel"
-  if ! timeout 300 wine "$setup" /S >"$wine_scratch/setup.out" 2>&1 || [[ ! -f $installed/orvandel.exe ]]; then
-    echo "windows window: installer: FAILED: nothing in $installed" >&2
+  local setup_status=0
+  timeout 300 wine "$setup" /S >"$wine_scratch/setup.out" 2>&1 || setup_status=$?
+  if [[ ! -f $installed/orvandel.exe ]]; then
+    echo "windows window: installer: FAILED (status $setup_status): nothing in $installed: $(tail -5 "$wine_scratch/setup.out")" >&2
+    find "$WINEPREFIX/drive_c" -maxdepth 3 -iname '*orvandel*' >&2
     return 1
   fi
   echo "windows window: installer: $(find "$installed" -type f | wc -l) files in C:\\Program Files\\Orvandel: ok"

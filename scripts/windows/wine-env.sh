@@ -51,6 +51,11 @@ wine_env_start() {
   wineboot -i >/dev/null 2>&1 || { echo "wine: wineboot failed" >&2; return 1; }
   wineserver -w
   wine_server_up
+  # Xvfb runs no window manager, and Wine waits up to 2 s for one to
+  # withdraw every window it hides: the windows are left unmanaged instead,
+  # as they are with no window manager but Windows' own.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+  wine_note "no window manager on the private X server: windows unmanaged (Wine waits 2 s for one at each hidden window otherwise)"
 }
 
 # The server and Wine's own services (services.exe, winedevice, ...) keep

@@ -220,6 +220,7 @@ private slots:
         QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("usr/share/applications"))));
         QFile entry(root.filePath(QStringLiteral("usr/share/applications/")) + DesktopEntryName());
         QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.close(); // Windows removes no open file
 
         InitAppDir(bin, user);
         QCOMPARE(SettingsReadDir(), bin + QLatin1Char('/')); // nothing anywhere

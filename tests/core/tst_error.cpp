@@ -74,8 +74,10 @@ private slots:
         // They belong to the web lookup only: on the scanner side a number
         // keeps the system's meaning (Linux errno 122 is a disk quota).
         QTest::newRow("http number scanner side") << false << 12029u << scanner + QStringLiteral("12029)");
+#ifndef Q_OS_WIN
         QTest::newRow("errno 122 scanner side")
             << false << 122u << scanner + QStringLiteral("122 : Quota de disque dépassé)");
+#endif
     }
     void fallbacks()
     {
@@ -99,7 +101,13 @@ private slots:
     void systemCode()
     {
         const QString system = TError::SystemText(ENOENT);
+#ifdef Q_OS_WIN
+        // 2 is ERROR_FILE_NOT_FOUND, in the language of the Windows installed.
+        QVERIFY(!system.isEmpty());
+        QVERIFY(!system.endsWith(QLatin1Char('\n')));
+#else
         QCOMPARE(system, QStringLiteral("Aucun fichier ou dossier de ce type"));
+#endif
         QCOMPARE(TError().ErrorText(ENOENT),
                  QStringLiteral("Erreur de communication avec la douchette (%1 : %2)").arg(ENOENT).arg(system));
     }

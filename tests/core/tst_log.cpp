@@ -188,6 +188,8 @@ private slots:
     void unwritable()
     {
         QFETCH(QString, blocker);
+        if (QTest::currentDataTag() == QByteArrayLiteral("read-only file"))
+            ORVANDEL_NEEDS_SECOND_USER();
         const QDateTime moment = Local(2015, 3, 3, 9, 5, 7);
         const QString blockerPath = AppDir() + blocker;
         QByteArray before;

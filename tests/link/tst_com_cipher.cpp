@@ -2,6 +2,7 @@
 // cradle's speed negotiation, reception with its inter-byte time-out, and
 // the connect handshake.
 
+#include "error.h"
 #include "link_test_support.h"
 
 #include <QtTest>
@@ -400,7 +401,14 @@ private slots:
             QVERIFY2(std::int32_t(line.Now - goneAt) <= 1, qPrintable(QString::number(line.Now - goneAt)));
         QVERIFY(!driver->Opened());
         QVERIFY(!line.IsOpen);
-        QVERIFY(log.Text().contains(QStringLiteral(" - Port COM3 perdu (5 : Erreur d'entrée/sortie)\r\n")));
+#ifdef Q_OS_WIN
+        // 5 is ERROR_ACCESS_DENIED there, in the system's own words.
+        const QString reason = TError::SystemText(5);
+#else
+        const QString reason = QStringLiteral("Erreur d'entrée/sortie");
+#endif
+        QVERIFY2(log.Text().contains(QStringLiteral(" - Port COM3 perdu (5 : ") + reason + QStringLiteral(")\r\n")),
+                 qPrintable(log.Text()));
         // What the window does next: a second open of the same device.
         line.GoneAt.reset();
         line.WritesBeforeGone = -1;

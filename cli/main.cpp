@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "appinfo.h"
+#include "console.h"
 #include "message_box.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Orvandel"));
     InitAppDir();
+    UseUtf8Console();
 
     QStringList arguments = app.arguments().mid(1);
     // --log may stand anywhere, as the word "log" does for the window.

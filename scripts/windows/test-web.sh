@@ -54,7 +54,65 @@ windows_test_web() {
     echo "windows web: request line: FAILED: $(head -c 400 "$dir/record.jsonl")" >&2
     failed=1
   fi
+
+  # The user's Internet Options name a proxy: the request goes through it
+  # (a CONNECT tunnel), and a proxy that refuses the tunnel ends it with a
+  # French error. The service on the loopback interface goes through the
+  # proxy only with "<-loopback>" in the exceptions, as on Windows.
+  local proxy_port refuse_port
+  /usr/bin/python3 "$windows_root/tools/orvandel-connect-proxy.py" --record "$dir/proxy.jsonl" \
+    --header "Proxy-Agent: orvandel-test" >"$dir/proxy.port" 2>/dev/null &
+  local proxy=$!
+  /usr/bin/python3 "$windows_root/tools/orvandel-connect-proxy.py" --refuse 403 >"$dir/refuse.port" 2>/dev/null &
+  local refusing=$!
+  tries=0
+  until [[ -s $dir/proxy.port && -s $dir/refuse.port ]]; do
+    ((++tries > 100)) && { echo "windows web: the test proxy did not start" >&2; failed=1; break; }
+    sleep 0.1
+  done
+  proxy_port=$(head -1 "$dir/proxy.port")
+  refuse_port=$(head -1 "$dir/refuse.port")
+  local proxy_rows=(
+    "through the system's proxy|$proxy_port|0|"
+    "proxy refuses the tunnel|$refuse_port|1|Erreur de communication avec le serveur"
+  )
+  local through
+  for row in "${proxy_rows[@]}"; do
+    IFS='|' read -r name through want_status want_err <<<"$row"
+    windows_set_system_proxy 3 "127.0.0.1:$through" "<-loopback>"
+    status=0
+    (cd "$dir" && ORVANDEL_ENDPOINT="https://localhost:$port/apps3/" ORVANDEL_CA_BUNDLE="$(wine_path_of "$dir/ca.pem")" \
+      ORVANDEL_LOGIN=jean ORVANDEL_PASSWORD=secret timeout 120 \
+      wine "$windows_build/cli/orvandel-cli.exe" web-test >"$dir/out" 2>"$dir/err") || status=$?
+    err=$(tr -d '\r' <"$dir/err")
+    if [[ $status -eq $want_status && ( -z $want_err && -z $err || -n $want_err && $err == *"$want_err"* ) ]]; then
+      echo "windows web: $name: ok"
+    else
+      echo "windows web: $name: FAILED: status $status (expected $want_status), error output: $err" >&2
+      failed=1
+    fi
+  done
+  windows_set_system_proxy 1 "" ""
+  if ! grep -q "\"CONNECT localhost:$port HTTP/1.1\"" "$dir/proxy.jsonl" 2>/dev/null; then
+    echo "windows web: the proxy saw no tunnel to the service: FAILED" >&2
+    failed=1
+  fi
+  kill $proxy $refusing 2>/dev/null || true
   kill $sim 2>/dev/null || true
-  wait $sim 2>/dev/null || true
+  wait $sim $proxy $refusing 2>/dev/null || true
   return $failed
+}
+
+# The Internet Options' connection settings as Wine reads them (only this
+# binary value; ProxyEnable and ProxyServer are ignored there): FLAGS 1
+# direct, 2 proxy, 4 script, 8 detection; PROXY and EXCEPTIONS as Windows
+# writes them.
+windows_set_system_proxy() {
+  local flags=$1 proxy=$2 exceptions=$3
+  le32() { printf '%02x%02x%02x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+  hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+  local blob
+  blob="$(le32 0x46)$(le32 0)$(le32 "$flags")$(le32 ${#proxy})$(hex "$proxy")$(le32 ${#exceptions})$(hex "$exceptions")$(le32 0)"
+  wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections' \
+    /v DefaultConnectionSettings /t REG_BINARY /d "$blob" /f </dev/null >/dev/null 2>&1
 }

@@ -7,7 +7,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace {
 
@@ -16,9 +15,9 @@ constexpr qint64 kReadPiece = 64 * 1024;
 // The system's reason for the last failed call, else a plain French one.
 QString LastReason(const QString &fallback)
 {
-    const int code = errno;
+    const std::uint32_t code = LastSystemError();
     if (code != 0) {
-        const QString text = SystemErrorMessage(std::uint32_t(code)).trimmed();
+        const QString text = SystemErrorMessage(code).trimmed();
         if (!text.isEmpty())
             return text;
     }
@@ -51,7 +50,7 @@ bool ReadWholeFile(const QString &path, qint64 maxSize, QByteArray &bytes, QStri
         return false;
     }
     QFile file(path);
-    errno = 0;
+    ClearLastSystemError();
     if (!file.open(QIODevice::ReadOnly)) {
         reason = LastReason(QStringLiteral("lecture impossible"));
         return false;
@@ -61,7 +60,7 @@ bool ReadWholeFile(const QString &path, qint64 maxSize, QByteArray &bytes, QStri
     // no size); only then is it read on, a piece at a time, up to one byte
     // past the limit. Reserving the whole limit up front cost an allocation
     // of the limit (4 MiB for a configuration) for every file opened.
-    errno = 0;
+    ClearLastSystemError();
     qint64 asked = info.size() + 1;
     bytes = file.read(asked);
     while (bytes.size() == asked && bytes.size() <= maxSize && file.error() == QFileDevice::NoError) {
@@ -104,18 +103,18 @@ bool ReplaceFile(const QString &path, const QByteArray &bytes, QString &reason)
 
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    errno = 0;
+    ClearLastSystemError();
     if (!file.open(QIODevice::WriteOnly)) {
         reason = LastReason(QStringLiteral("écriture impossible"));
         return false;
     }
-    errno = 0;
+    ClearLastSystemError();
     if (file.write(bytes) != bytes.size()) {
         reason = LastReason(QStringLiteral("écriture impossible"));
         file.cancelWriting();
         return false;
     }
-    errno = 0;
+    ClearLastSystemError();
     if (!file.commit()) {
         reason = LastReason(QStringLiteral("écriture impossible"));
         return false;

@@ -67,3 +67,13 @@ QString SystemErrorMessage(std::uint32_t code)
     const char *text = strerror_r(int(code), buffer, sizeof buffer);
     return QString::fromLocal8Bit(text);
 }
+
+std::uint32_t LastSystemError()
+{
+    return std::uint32_t(errno);
+}
+
+void ClearLastSystemError()
+{
+    errno = 0;
+}

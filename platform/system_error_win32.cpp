@@ -12,3 +12,13 @@ QString SystemErrorMessage(std::uint32_t code)
         return {};
     return QString::fromWCharArray(buffer, int(length));
 }
+
+std::uint32_t LastSystemError()
+{
+    return GetLastError();
+}
+
+void ClearLastSystemError()
+{
+    SetLastError(ERROR_SUCCESS);
+}

@@ -269,6 +269,47 @@ windows_test_cli() {
   wcli_case "check missing file" 2 - "le fichier n'existe pas" check in/absent-é.xml
   wcli_case "check not well-formed XML" 2 - "DOCTYPE" check in/doctype.xml
 
+  wcli_locked_file || wcli_failed=1
   rm -rf "$wcli_root"
   return "$wcli_failed"
+}
+
+# Windows only: a file another program holds open without sharing (a
+# spreadsheet, an editor) cannot be replaced; the command says so in French
+# and the file keeps its bytes.
+wcli_locked_file() {
+  local dir=$wcli_root/locked locker=$wcli_root/file_locker.exe
+  mkdir -p "$dir"
+  if ! x86_64-w64-mingw32-gcc-posix -municode -O1 -o "$locker" "$windows_root/scripts/windows/file_locker.c" 2>"$dir/cc.err"; then
+    wcli_say "encode onto a locked file: FAILED: the locker did not build: $(cat "$dir/cc.err")"
+    return 1
+  fi
+  printf 'gardé\n' >"$dir/held.bin"
+  cp "$wcli_root/in/accented.xml" "$dir/in.xml"
+  local fifo=$dir/stdin
+  mkfifo "$fifo"
+  (cd "$dir" && wine "$locker" held.bin <"$fifo" >"$dir/locker.out" 2>&1) &
+  local holder=$!
+  exec {keep}>"$fifo"
+  local tries=0
+  until grep -q locked "$dir/locker.out" 2>/dev/null; do
+    if ((++tries > 300)); then
+      exec {keep}>&-
+      wcli_say "encode onto a locked file: FAILED: the locker did not hold the file: $(cat "$dir/locker.out")"
+      return 1
+    fi
+    sleep 0.1
+  done
+  local status=0
+  (cd "$dir" && wine "$wcli_windows" encode in.xml held.bin --app-version 6.3.0 --kernel 84 >"$dir/out" 2>"$dir/err") || status=$?
+  exec {keep}>&-
+  wait $holder 2>/dev/null || true
+  local err
+  err=$(tr -d '\r' <"$dir/err")
+  if [[ $status -eq 1 && $err == *"Impossible d'enregistrer « held.bin » : "* && $(cat "$dir/held.bin") == gardé ]]; then
+    wcli_say "encode onto a locked file: ok (${err#*» : })"
+    return 0
+  fi
+  wcli_say "encode onto a locked file: FAILED: status $status, error output: $err, file now: $(head -c 40 "$dir/held.bin" | od -c | head -2)"
+  return 1
 }

@@ -2,7 +2,6 @@
 
 #include "serial_port.h"
 
-#include <algorithm>
 #include <windows.h>
 
 namespace {
@@ -28,7 +27,12 @@ public:
         const std::wstring path = QString(QStringLiteral("\\\\.\\") + name).toStdWString();
         m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         m_gone = 0;
-        return m_handle != INVALID_HANDLE_VALUE;
+        if (m_handle == INVALID_HANDLE_VALUE)
+            return false;
+        // What a wait's time-outs are replaced by until the driver sets its
+        // own.
+        GetCommTimeouts(m_handle, &m_timeouts);
+        return true;
     }
 
     bool IsOpen() const override { return m_handle != INVALID_HANDLE_VALUE; }
@@ -99,6 +103,8 @@ public:
 
     bool GetTimeouts(TPortTimeouts &timeouts) override
     {
+        if (!RestoreTimeouts())
+            return false;
         COMMTIMEOUTS t{};
         if (!GetCommTimeouts(m_handle, &t))
             return false;
@@ -111,7 +117,11 @@ public:
     {
         COMMTIMEOUTS t{timeouts.ReadInterval, timeouts.ReadTotalMultiplier, timeouts.ReadTotalConstant,
                        timeouts.WriteTotalMultiplier, timeouts.WriteTotalConstant};
-        return SetCommTimeouts(m_handle, &t) != 0;
+        if (!SetCommTimeouts(m_handle, &t))
+            return false;
+        m_timeouts = t;
+        m_waitTimeoutMs = 0;
+        return true;
     }
 
     bool ClearError(std::uint32_t &errorFlags, std::uint32_t &inputQueue) override
@@ -122,14 +132,23 @@ public:
         if (!ok)
             NoteLastError();
         errorFlags = errors;
-        inputQueue = ok ? status.cbInQue : 0;
+        // The byte a wait read ahead is still input waiting to be read.
+        inputQueue = ok ? status.cbInQue + (m_hasAhead ? 1 : 0) : 0;
         return ok != 0;
     }
 
     bool ReadByte(char &byte, bool &got) override
     {
+        if (m_hasAhead) {
+            byte = m_ahead;
+            got = true;
+            m_hasAhead = false;
+            return true;
+        }
         DWORD read = 0;
         got = false;
+        if (!RestoreTimeouts())
+            return false;
         if (!ReadFile(m_handle, &byte, 1, &read, nullptr)) {
             NoteLastError();
             return false;
@@ -150,6 +169,7 @@ public:
 
     bool Purge() override
     {
+        m_hasAhead = false;
         return PurgeComm(m_handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR) != 0;
     }
 
@@ -159,6 +179,8 @@ public:
             return false;
         m_handle = INVALID_HANDLE_VALUE;
         m_gone = 0;
+        m_hasAhead = false;
+        m_waitTimeoutMs = 0;
         return true;
     }
 
@@ -166,28 +188,48 @@ public:
 
     bool WaitReadable(int milliseconds) override
     {
-        // Synchronous handles offer no wait with a time-out: the queue is
-        // looked at after every short sleep, so a byte ends even a long wait
-        // about as soon as a poll would. Sleep(1) may last a whole timer
-        // period (15.6 ms by default), hence the clock beside the count.
-        const ULONGLONG start = GetTickCount64();
-        for (int slept = 0;; ++slept) {
-            if (m_gone != 0)
-                return false;
+        if (m_gone != 0)
+            return false;
+        if (m_hasAhead)
+            return true;
+        if (milliseconds <= 0) {
             DWORD errors = 0;
             COMSTAT status{};
-            if (ClearCommError(m_handle, &errors, &status)) {
-                if (status.cbInQue > 0)
-                    return true;
-            } else {
-                NoteLastError();
-                if (m_gone != 0)
-                    return false;
-            }
-            if (slept >= milliseconds || GetTickCount64() - start >= ULONGLONG(std::max(milliseconds, 0)))
-                return false;
-            Sleep(1);
+            if (ClearCommError(m_handle, &errors, &status))
+                return status.cbInQue > 0;
+            NoteLastError();
+            return false;
         }
+        // Synchronous handles offer no wait with a time-out but a read's:
+        // with these time-outs ReadFile returns as soon as one byte is there,
+        // or empty after the time given. Asking the queue every millisecond
+        // instead costs a system call each time (a wineserver round trip
+        // under Wine), which a connect nobody answers makes for 10 s. The
+        // byte read goes to the next ReadByte.
+        if (m_waitTimeoutMs != DWORD(milliseconds)) {
+            COMMTIMEOUTS wait = m_timeouts;
+            wait.ReadIntervalTimeout = MAXDWORD;
+            wait.ReadTotalTimeoutMultiplier = MAXDWORD;
+            wait.ReadTotalTimeoutConstant = DWORD(milliseconds);
+            if (!SetCommTimeouts(m_handle, &wait)) {
+                NoteLastError();
+                return false;
+            }
+            m_waitTimeoutMs = DWORD(milliseconds);
+        }
+        DWORD read = 0;
+        if (!ReadFile(m_handle, &m_ahead, 1, &read, nullptr)) {
+            NoteLastError();
+            if (m_gone != 0)
+                return false;
+            // A line error aborted the read (abort-on-error) and has been
+            // cleared: what waits can be read now.
+            DWORD errors = 0;
+            COMSTAT status{};
+            return ClearCommError(m_handle, &errors, &status) && status.cbInQue > 0;
+        }
+        m_hasAhead = read == 1;
+        return m_hasAhead;
     }
 
 private:
@@ -208,9 +250,30 @@ private:
         m_gone = error;
     }
 
+    // The driver's time-outs are back on the handle before anything else
+    // reads from it.
+    bool RestoreTimeouts()
+    {
+        if (m_waitTimeoutMs == 0)
+            return true;
+        if (!SetCommTimeouts(m_handle, &m_timeouts)) {
+            NoteLastError();
+            return false;
+        }
+        m_waitTimeoutMs = 0;
+        return true;
+    }
+
     std::uint32_t m_gone = 0; // GoneError
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     DCB m_dcb{};
+    // The time-outs last set for the driver (or found on opening), and the
+    // one of the wait now on the handle instead (0: the driver's are on).
+    COMMTIMEOUTS m_timeouts{MAXDWORD, 0, 0, 0, 0};
+    DWORD m_waitTimeoutMs = 0;
+    // The byte a wait read.
+    char m_ahead = 0;
+    bool m_hasAhead = false;
 };
 
 } // namespace

@@ -109,6 +109,50 @@ bool Send(int fd, const QByteArray &bytes, TPacer &pacer)
     return true;
 }
 
+// What one link cost on the line, for measuring a tool's exchange from this
+// side, where the process start and end of the tool do not count: the
+// moment the first byte came in (the start of its time on the line), the
+// moment the last byte was carried either way, and the bytes both ways.
+// Written per link ended by the tool (command 4), and for what is left
+// when the simulator stops or leaves the line.
+struct TLinkTiming
+{
+    int File = -1;
+    qint64 FirstNs = -1;
+    qint64 LastNs = -1;
+    qint64 Received = 0;
+    qint64 Sent = 0;
+
+    void Receive(qint64 startNs, qint64 endNs)
+    {
+        if (FirstNs < 0)
+            FirstNs = startNs;
+        LastNs = std::max(LastNs, endNs);
+        ++Received;
+    }
+    void Send(qint64 count, qint64 endNs)
+    {
+        if (count <= 0)
+            return;
+        LastNs = std::max(LastNs, endNs);
+        Sent += count;
+    }
+    void Flush()
+    {
+        if (File >= 0 && (Received > 0 || Sent > 0)) {
+            const QByteArray line = QStringLiteral("first_ns=%1 last_ns=%2 received=%3 sent=%4\n")
+                                        .arg(FirstNs < 0 ? LastNs : FirstNs)
+                                        .arg(LastNs)
+                                        .arg(Received)
+                                        .arg(Sent)
+                                        .toLatin1();
+            WriteAll(File, line.constData(), line.size());
+        }
+        FirstNs = LastNs = -1;
+        Received = Sent = 0;
+    }
+};
+
 int Fail(const QString &text)
 {
     std::fprintf(stderr, "orvandel-scanner-sim: %s\n", text.toUtf8().constData());
@@ -132,6 +176,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption traceOption(QStringLiteral("trace"),
                                          QStringLiteral("Ajoute à ce fichier chaque octet reçu de l'outil"),
                                          QStringLiteral("FILE"));
+    const QCommandLineOption timingOption(
+        QStringLiteral("timing"),
+        QStringLiteral("Ajoute à ce fichier, par liaison, les instants du premier et du dernier octet et les "
+                       "octets dans chaque sens"),
+        QStringLiteral("FILE"));
     const QCommandLineOption infoOption(QStringLiteral("info"), QStringLiteral("Bloc d'informations"),
                                         QStringLiteral("TEXT"));
     const QCommandLineOption cradleOption(QStringLiteral("cradle"), QStringLiteral("Répond comme un socle"));
@@ -148,8 +197,8 @@ int main(int argc, char *argv[])
         QStringLiteral("serial-sequence"),
         QStringLiteral("Numéros de série des douchettes successives, séparés par des virgules"),
         QStringLiteral("SE1,SE2,..."));
-    parser.addOptions({linkOption, configOption, saveOption, traceOption, infoOption, cradleOption, blockOption,
-                       baudOption, faultOption, serialsOption});
+    parser.addOptions({linkOption, configOption, saveOption, traceOption, timingOption, infoOption, cradleOption,
+                       blockOption, baudOption, faultOption, serialsOption});
     parser.process(app);
 
     TTerminalOptions options;
@@ -227,6 +276,13 @@ int main(int argc, char *argv[])
         if (trace >= 0)
             WriteAll(trace, bytes, count);
     };
+    TLinkTiming timing;
+    if (parser.isSet(timingOption)) {
+        timing.File = ::open(QFile::encodeName(parser.value(timingOption)).constData(),
+                             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (timing.File < 0)
+            return Fail(QStringLiteral("écriture impossible : ") + parser.value(timingOption));
+    }
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
@@ -285,7 +341,11 @@ int main(int argc, char *argv[])
         if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
             std::fprintf(stderr, "orvandel-scanner-sim: écriture impossible : %s\n", savePath.toUtf8().constData());
     };
-    terminal.OnDisconnect = [] { std::fprintf(stderr, "orvandel-scanner-sim: fin de liaison\n"); };
+    bool linkEnded = false;
+    terminal.OnDisconnect = [&linkEnded] {
+        std::fprintf(stderr, "orvandel-scanner-sim: fin de liaison\n");
+        linkEnded = true;
+    };
     terminal.OnSpeedChange = [&](std::uint32_t speed) {
         if (baud)
             pacer.SetBaud(speed);
@@ -319,13 +379,23 @@ int main(int argc, char *argv[])
         // Every byte read is handled, even once stopping (then unpaced):
         // the tool's last frame often comes with the signal.
         for (ssize_t i = 0; i < got; ++i) {
+            // A byte starts on the line once it is read and the one before
+            // it has been carried.
+            qint64 startNs = readAt;
+            qint64 endNs = readAt;
             if (pacer.ByteNs && !g_stop) {
-                pacer.RxDue = std::max(pacer.RxDue, readAt) + pacer.ByteNs;
+                startNs = std::max(pacer.RxDue, readAt);
+                pacer.RxDue = endNs = startNs + pacer.ByteNs;
                 SleepUntil(pacer.RxDue);
             }
+            timing.Receive(startNs, endNs);
             const QByteArray reply = terminal.Feed(buffer[i]);
-            if (!reply.isEmpty())
-                Send(master, reply, pacer);
+            if (!reply.isEmpty() && Send(master, reply, pacer))
+                timing.Send(reply.size(), NowNs());
+            if (linkEnded) {
+                linkEnded = false;
+                timing.Flush();
+            }
             if (terminal.Vanished()) {
                 vanished = true;
                 break;
@@ -343,6 +413,9 @@ int main(int argc, char *argv[])
         ::close(master);
         if (trace >= 0)
             ::close(trace);
+        timing.Flush();
+        if (timing.File >= 0)
+            ::close(timing.File);
         std::fprintf(stderr, "orvandel-scanner-sim: disparu de la ligne\n");
         return 0;
     }
@@ -358,9 +431,17 @@ int main(int argc, char *argv[])
         if (got <= 0)
             break;
         traceBytes(buffer, got);
-        for (ssize_t i = 0; i < got; ++i)
+        const qint64 readAt = NowNs();
+        for (ssize_t i = 0; i < got; ++i) {
+            timing.Receive(readAt, readAt);
             terminal.Feed(buffer[i]);
+            if (linkEnded) {
+                linkEnded = false;
+                timing.Flush();
+            }
+        }
     }
+    timing.Flush();
 
     if (!linkPath.isEmpty())
         QFile::remove(linkPath);
@@ -368,5 +449,7 @@ int main(int argc, char *argv[])
     ::close(master);
     if (trace >= 0)
         ::close(trace);
+    if (timing.File >= 0)
+        ::close(timing.File);
     return 0;
 }

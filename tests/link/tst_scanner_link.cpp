@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,48 @@ QByteArray Pattern(int size)
         data[i] = char((i * 13 + i / 256) & 0xFF);
     return data;
 }
+
+qint64 MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The system port, counting the bytes that cross it each way.
+class TCountingPort final : public TSerialPort
+{
+public:
+    TCountingPort(qint64 &read, qint64 &written) : m_port(CreateSystemSerialPort()), m_read(read), m_written(written) {}
+    bool Open(const QString &name) override { return m_port->Open(name); }
+    bool IsOpen() const override { return m_port->IsOpen(); }
+    bool SetupQueues(std::uint32_t i, std::uint32_t o) override { return m_port->SetupQueues(i, o); }
+    bool GetLineSettings(TLineSettings &s) override { return m_port->GetLineSettings(s); }
+    bool SetLineSettings(const TLineSettings &s) override { return m_port->SetLineSettings(s); }
+    bool GetTimeouts(TPortTimeouts &t) override { return m_port->GetTimeouts(t); }
+    bool SetTimeouts(const TPortTimeouts &t) override { return m_port->SetTimeouts(t); }
+    bool ClearError(std::uint32_t &f, std::uint32_t &q) override { return m_port->ClearError(f, q); }
+    bool ReadByte(char &byte, bool &got) override
+    {
+        const bool ok = m_port->ReadByte(byte, got);
+        m_read += got ? 1 : 0;
+        return ok;
+    }
+    bool Write(const QByteArray &bytes, qint64 &written) override
+    {
+        const bool ok = m_port->Write(bytes, written);
+        m_written += written;
+        return ok;
+    }
+    bool Purge() override { return m_port->Purge(); }
+    bool Close() override { return m_port->Close(); }
+    bool WaitReadable(int ms) override { return m_port->WaitReadable(ms); }
+
+private:
+    std::unique_ptr<TSerialPort> m_port;
+    qint64 &m_read;
+    qint64 &m_written;
+};
 
 bool ConnectTo(TComCipher80XX &driver, const QString &path, bool cradle = false)
 {
@@ -150,6 +193,94 @@ private slots:
             QCOMPARE(lines, (QStringList{"Serial\t42", "Kernel\t7"}));
             EndLink(driver);
             QVERIFY(driver.Close());
+        }
+    }
+
+    // --timing: one record per link the tool ends, its times on the
+    // system's monotonic clock within the link's own span, its counts the
+    // bytes the tool wrote and read, and no shorter than the line needs to
+    // carry them at the paced speed. A link left open is recorded when the
+    // simulator stops.
+    void timingRecords_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::newRow("unpaced") << 0;
+        QTest::newRow("115200 bit/s") << 115200;
+    }
+    void timingRecords()
+    {
+        QFETCH(int, baud);
+        QTemporaryDir dir;
+        const QString timingPath = dir.filePath(QStringLiteral("timing.txt"));
+        TSimProcess sim;
+        QStringList arguments{"--timing", timingPath};
+        if (baud)
+            arguments << "--baud" << QString::number(baud);
+        QVERIFY(sim.Start(arguments));
+
+        auto records = [&timingPath] {
+            QFile file(timingPath);
+            QList<QByteArray> lines;
+            if (file.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : file.readAll().split('\n'))
+                    if (!line.isEmpty())
+                        lines.append(line);
+            return lines;
+        };
+        struct TLinkSpan
+        {
+            qint64 Start, End, Read, Written;
+        };
+        QList<TLinkSpan> spans;
+        for (int link = 0; link < 3; ++link) {
+            qint64 read = 0;
+            qint64 written = 0;
+            TComCipher80XX driver([&] { return std::make_unique<TCountingPort>(read, written); });
+            const qint64 start = MonotonicNs();
+            QVERIFY(ConnectTo(driver, sim.Path));
+            if (link == 1)
+                QVERIFY(PutFile(QStringLiteral("TempCfg"), Pattern(1500), Command::LoadConfig, nullptr, driver));
+            QStringList lines;
+            TScannerValues values;
+            QVERIFY(GetScannerInfos(driver, lines, values, nullptr));
+            if (link < 2) {
+                EndLink(driver);
+                // The record is written once the simulator has taken the
+                // end of the link off the line.
+                QTRY_COMPARE_WITH_TIMEOUT(records().size(), link + 1, 10000);
+            }
+            QVERIFY(driver.Close());
+            spans.append({start, MonotonicNs(), read, written});
+        }
+        QVERIFY(sim.StopCleanly());
+
+        const QList<QByteArray> lines = records();
+        QCOMPARE(lines.size(), 3);
+        for (int link = 0; link < 3; ++link) {
+            QMap<QByteArray, qint64> record;
+            for (const QByteArray &field : lines.at(link).split(' ')) {
+                const qsizetype equals = field.indexOf('=');
+                bool ok = false;
+                record.insert(field.left(equals), field.mid(equals + 1).toLongLong(&ok));
+                QVERIFY2(ok, lines.at(link).constData());
+            }
+            QCOMPARE(record.keys(), (QList<QByteArray>{"first_ns", "last_ns", "received", "sent"}));
+            const TLinkSpan &span = spans.at(link);
+            QCOMPARE(record["received"], span.Written);
+            QCOMPARE(record["sent"], span.Read);
+            QVERIFY2(record["first_ns"] >= span.Start && record["first_ns"] <= record["last_ns"],
+                     lines.at(link).constData());
+            // The open link is recorded as the simulator stops, after the
+            // link's span; its last bytes may be taken off the line unpaced
+            // then, so only the ended links hold the paced line time.
+            if (link == 2)
+                continue;
+            QVERIFY2(record["last_ns"] <= span.End, lines.at(link).constData());
+            if (baud) {
+                // Each byte takes the pacer's whole nanoseconds.
+                const qint64 lineNs = (record["received"] + record["sent"]) * (10'000'000'000LL / baud);
+                QVERIFY2(record["last_ns"] - record["first_ns"] >= lineNs, lines.at(link).constData());
+            }
         }
     }
 

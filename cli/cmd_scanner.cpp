@@ -62,8 +62,11 @@ bool ParseArguments(const QStringList &arguments, int files, TScannerArguments &
 
 TScannerSessionHooks CliHooks()
 {
+    // Nothing here waits on events during an exchange (messages go straight
+    // to the standard streams), so the driver is given no message step and
+    // its waits sleep the whole time left: on Windows every pass through the
+    // event queue is a round trip to the system.
     TScannerSessionHooks hooks;
-    hooks.Connect.ProcessMessages = [] { QCoreApplication::processEvents(); };
     hooks.Connect.Sleep = [] { QThread::msleep(1); };
     hooks.Connect.Prompt = [](bool on) {
         if (on)
@@ -79,7 +82,7 @@ class TCliScanner
 {
 public:
     TCliScanner()
-        : Driver(CreateSystemSerialPort, SystemTickCount, [] { QCoreApplication::processEvents(); }),
+        : Driver(CreateSystemSerialPort, SystemTickCount),
           Session(Driver, Values, CliHooks())
     {
         Driver.SetDataBits(1);

@@ -2,17 +2,23 @@
 
 #include "serial_port.h"
 
+#include <algorithm>
 #include <windows.h>
 
 namespace {
+
+// How long a wait reads before it asks whether the line is still there.
+constexpr ULONGLONG kGoneCheckMs = 100;
 
 // What the communications API answers once the device under an open handle
 // has gone (a USB adapter unplugged, its driver stopped): the handle stays
 // dead even if the device comes back.
 bool DeviceGoneError(DWORD error)
 {
+    // ERROR_NOT_READY: the far end of the line is gone (Wine answers so
+    // for a pseudo-terminal whose other side closed).
     return error == ERROR_ACCESS_DENIED || error == ERROR_BAD_COMMAND || error == ERROR_DEVICE_REMOVED
-           || error == ERROR_OPERATION_ABORTED;
+           || error == ERROR_OPERATION_ABORTED || error == ERROR_NOT_READY;
 }
 
 class TWin32SerialPort final : public TSerialPort
@@ -205,31 +211,47 @@ public:
         // or empty after the time given. Asking the queue every millisecond
         // instead costs a system call each time (a wineserver round trip
         // under Wine), which a connect nobody answers makes for 10 s. The
-        // byte read goes to the next ReadByte.
-        if (m_waitTimeoutMs != DWORD(milliseconds)) {
-            COMMTIMEOUTS wait = m_timeouts;
-            wait.ReadIntervalTimeout = MAXDWORD;
-            wait.ReadTotalTimeoutMultiplier = MAXDWORD;
-            wait.ReadTotalTimeoutConstant = DWORD(milliseconds);
-            if (!SetCommTimeouts(m_handle, &wait)) {
-                NoteLastError();
+        // byte read goes to the next ReadByte. A read that ends empty says
+        // nothing of a line whose far end has gone, so a long wait is read
+        // in slices with the line's state asked between them.
+        const ULONGLONG deadline = GetTickCount64() + ULONGLONG(milliseconds);
+        for (;;) {
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline)
                 return false;
+            const DWORD slice = DWORD(std::min<ULONGLONG>(deadline - now, kGoneCheckMs));
+            if (m_waitTimeoutMs != slice) {
+                COMMTIMEOUTS wait = m_timeouts;
+                wait.ReadIntervalTimeout = MAXDWORD;
+                wait.ReadTotalTimeoutMultiplier = MAXDWORD;
+                wait.ReadTotalTimeoutConstant = slice;
+                if (!SetCommTimeouts(m_handle, &wait)) {
+                    NoteLastError();
+                    return false;
+                }
+                m_waitTimeoutMs = slice;
             }
-            m_waitTimeoutMs = DWORD(milliseconds);
-        }
-        DWORD read = 0;
-        if (!ReadFile(m_handle, &m_ahead, 1, &read, nullptr)) {
-            NoteLastError();
-            if (m_gone != 0)
-                return false;
-            // A line error aborted the read (abort-on-error) and has been
-            // cleared: what waits can be read now.
+            DWORD read = 0;
             DWORD errors = 0;
             COMSTAT status{};
-            return ClearCommError(m_handle, &errors, &status) && status.cbInQue > 0;
+            if (!ReadFile(m_handle, &m_ahead, 1, &read, nullptr)) {
+                NoteLastError();
+                if (m_gone != 0)
+                    return false;
+                // A line error aborted the read (abort-on-error) and has been
+                // cleared: what waits can be read now.
+                return ClearCommError(m_handle, &errors, &status) && status.cbInQue > 0;
+            }
+            if (read == 1) {
+                m_hasAhead = true;
+                return true;
+            }
+            if (!ClearCommError(m_handle, &errors, &status)) {
+                NoteLastError();
+                if (m_gone != 0)
+                    return false;
+            }
         }
-        m_hasAhead = read == 1;
-        return m_hasAhead;
     }
 
 private:

@@ -132,7 +132,14 @@ wbench_load_config() {
   done
   local median
   median=$(printf '%s\n' "${ratios[@]}" | wbench_median)
-  wbench_goal "$name" "$(printf '%.4f' "$median")" "$median" 1.0500 1.05
+  if [[ $name == Linux* ]]; then
+    # Measured the same way for comparison only: the Linux goal is
+    # bench_scanner_link's, measured inside the process.
+    echo "  -> $name: $(printf '%.4f' "$median") (beside the Wine figure)"
+    printf 'GOAL\t%s\t%s\t-\t-\n' "$name" "$(printf '%.4f' "$median")"
+  else
+    wbench_goal "$name" "$(printf '%.4f' "$median")" "$median" 1.0500 1.05
+  fi
 }
 
 wbench_linux_load_config() {

@@ -13,6 +13,7 @@
 #include "com_cipher.h"
 #include "config_document.h"
 #include "connect_scan.h"
+#include "counting_port.h"
 #include "file_commands.h"
 #include "image_format.h"
 #include "scanner_session.h"
@@ -39,39 +40,6 @@ constexpr int kConnectRounds = 3;
 
 qint64 g_read = 0;
 qint64 g_written = 0;
-
-// The system port, counting the bytes that cross it.
-class TCountingPort final : public TSerialPort
-{
-public:
-    TCountingPort() : m_port(CreateSystemSerialPort()) {}
-    bool Open(const QString &name) override { return m_port->Open(name); }
-    bool IsOpen() const override { return m_port->IsOpen(); }
-    bool SetupQueues(std::uint32_t i, std::uint32_t o) override { return m_port->SetupQueues(i, o); }
-    bool GetLineSettings(TLineSettings &s) override { return m_port->GetLineSettings(s); }
-    bool SetLineSettings(const TLineSettings &s) override { return m_port->SetLineSettings(s); }
-    bool GetTimeouts(TPortTimeouts &t) override { return m_port->GetTimeouts(t); }
-    bool SetTimeouts(const TPortTimeouts &t) override { return m_port->SetTimeouts(t); }
-    bool ClearError(std::uint32_t &f, std::uint32_t &q) override { return m_port->ClearError(f, q); }
-    bool ReadByte(char &byte, bool &got) override
-    {
-        const bool ok = m_port->ReadByte(byte, got);
-        g_read += got ? 1 : 0;
-        return ok;
-    }
-    bool Write(const QByteArray &bytes, qint64 &written) override
-    {
-        const bool ok = m_port->Write(bytes, written);
-        g_written += written;
-        return ok;
-    }
-    bool Purge() override { return m_port->Purge(); }
-    bool Close() override { return m_port->Close(); }
-    bool WaitReadable(int ms) override { return m_port->WaitReadable(ms); }
-
-private:
-    std::unique_ptr<TSerialPort> m_port;
-};
 
 double CpuSeconds()
 {
@@ -115,7 +83,7 @@ int TransferBench()
     }
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
-    TComCipher80XX driver([] { return std::make_unique<TCountingPort>(); }, SystemTickCount,
+    TComCipher80XX driver([] { return std::make_unique<TCountingPort>(g_read, g_written); }, SystemTickCount,
                           [] { QCoreApplication::processEvents(); });
     driver.SetPortName(path);
     bool connected = driver.Open();

@@ -34,20 +34,10 @@ windows_test_web() {
     "refused login|ca.pem|wrong|1|Mot de passe ou login incorrect (20101)"
     "unknown authority|rogue.pem|secret|1|(12045)"
   )
-  local row name ca password want_status want_err status err
+  local row name ca password want_status want_err
   for row in "${rows[@]}"; do
     IFS='|' read -r name ca password want_status want_err <<<"$row"
-    status=0
-    (cd "$dir" && ORVANDEL_ENDPOINT="https://localhost:$port/apps3/" ORVANDEL_CA_BUNDLE="$(wine_path_of "$dir/$ca")" \
-      ORVANDEL_LOGIN=jean ORVANDEL_PASSWORD=$password timeout 120 \
-      wine "$windows_build/cli/orvandel-cli.exe" web-test >"$dir/out" 2>"$dir/err") || status=$?
-    err=$(tr -d '\r' <"$dir/err")
-    if [[ $status -eq $want_status && ( -z $want_err && -z $err || -n $want_err && $err == *"$want_err"* ) ]]; then
-      echo "windows web: $name: ok"
-    else
-      echo "windows web: $name: FAILED: status $status (expected $want_status), error output: $err" >&2
-      failed=1
-    fi
+    web_test_row "$name" "$dir" "$port" "$ca" "$password" "$want_status" "$want_err" || failed=1
   done
   # The service saw the query the Linux client sends: pw is the digest.
   if ! grep -q '"target": "/apps3/?pa=13&si=&lg=jean&pw=' "$dir/record.jsonl"; then
@@ -80,17 +70,7 @@ windows_test_web() {
   for row in "${proxy_rows[@]}"; do
     IFS='|' read -r name through want_status want_err <<<"$row"
     windows_set_system_proxy 3 "127.0.0.1:$through" "<-loopback>"
-    status=0
-    (cd "$dir" && ORVANDEL_ENDPOINT="https://localhost:$port/apps3/" ORVANDEL_CA_BUNDLE="$(wine_path_of "$dir/ca.pem")" \
-      ORVANDEL_LOGIN=jean ORVANDEL_PASSWORD=secret timeout 120 \
-      wine "$windows_build/cli/orvandel-cli.exe" web-test >"$dir/out" 2>"$dir/err") || status=$?
-    err=$(tr -d '\r' <"$dir/err")
-    if [[ $status -eq $want_status && ( -z $want_err && -z $err || -n $want_err && $err == *"$want_err"* ) ]]; then
-      echo "windows web: $name: ok"
-    else
-      echo "windows web: $name: FAILED: status $status (expected $want_status), error output: $err" >&2
-      failed=1
-    fi
+    web_test_row "$name" "$dir" "$port" ca.pem secret "$want_status" "$want_err" || failed=1
   done
   windows_set_system_proxy 1 "" ""
   if ! grep -q "\"CONNECT localhost:$port HTTP/1.1\"" "$dir/proxy.jsonl" 2>/dev/null; then
@@ -115,4 +95,20 @@ windows_set_system_proxy() {
   blob="$(le32 0x46)$(le32 0)$(le32 "$flags")$(le32 ${#proxy})$(hex "$proxy")$(le32 ${#exceptions})$(hex "$exceptions")$(le32 0)"
   wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections' \
     /v DefaultConnectionSettings /t REG_BINARY /d "$blob" /f </dev/null >/dev/null 2>&1
+}
+
+# One web-test of the Windows CLI: NAME DIR PORT CA-FILE PASSWORD STATUS
+# ERROR-TEXT (a part of the standard error expected, or empty for none).
+web_test_row() {
+  local name=$1 dir=$2 port=$3 ca=$4 password=$5 want_status=$6 want_err=$7 status=0 err
+  (cd "$dir" && ORVANDEL_ENDPOINT="https://localhost:$port/apps3/" ORVANDEL_CA_BUNDLE="$(wine_path_of "$dir/$ca")" \
+    ORVANDEL_LOGIN=jean ORVANDEL_PASSWORD=$password timeout 120 \
+    wine "$windows_build/cli/orvandel-cli.exe" web-test >"$dir/out" 2>"$dir/err") || status=$?
+  err=$(tr -d '\r' <"$dir/err")
+  if [[ $status -eq $want_status && ( -z $want_err && -z $err || -n $want_err && $err == *"$want_err"* ) ]]; then
+    echo "windows web: $name: ok"
+    return 0
+  fi
+  echo "windows web: $name: FAILED: status $status (expected $want_status), error output: $err" >&2
+  return 1
 }

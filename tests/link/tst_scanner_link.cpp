@@ -2,6 +2,7 @@
 // files both ways in one or many blocks, and the simulator's faults.
 
 #include "com_cipher.h"
+#include "counting_port.h"
 #include "file_commands.h"
 #include "image_format.h"
 #include "scanner_info.h"
@@ -30,41 +31,6 @@ qint64 MonotonicNs()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
-
-// The system port, counting the bytes that cross it each way.
-class TCountingPort final : public TSerialPort
-{
-public:
-    TCountingPort(qint64 &read, qint64 &written) : m_port(CreateSystemSerialPort()), m_read(read), m_written(written) {}
-    bool Open(const QString &name) override { return m_port->Open(name); }
-    bool IsOpen() const override { return m_port->IsOpen(); }
-    bool SetupQueues(std::uint32_t i, std::uint32_t o) override { return m_port->SetupQueues(i, o); }
-    bool GetLineSettings(TLineSettings &s) override { return m_port->GetLineSettings(s); }
-    bool SetLineSettings(const TLineSettings &s) override { return m_port->SetLineSettings(s); }
-    bool GetTimeouts(TPortTimeouts &t) override { return m_port->GetTimeouts(t); }
-    bool SetTimeouts(const TPortTimeouts &t) override { return m_port->SetTimeouts(t); }
-    bool ClearError(std::uint32_t &f, std::uint32_t &q) override { return m_port->ClearError(f, q); }
-    bool ReadByte(char &byte, bool &got) override
-    {
-        const bool ok = m_port->ReadByte(byte, got);
-        m_read += got ? 1 : 0;
-        return ok;
-    }
-    bool Write(const QByteArray &bytes, qint64 &written) override
-    {
-        const bool ok = m_port->Write(bytes, written);
-        m_written += written;
-        return ok;
-    }
-    bool Purge() override { return m_port->Purge(); }
-    bool Close() override { return m_port->Close(); }
-    bool WaitReadable(int ms) override { return m_port->WaitReadable(ms); }
-
-private:
-    std::unique_ptr<TSerialPort> m_port;
-    qint64 &m_read;
-    qint64 &m_written;
-};
 
 bool ConnectTo(TComCipher80XX &driver, const QString &path, bool cradle = false)
 {

@@ -1,5 +1,6 @@
 #include "system_proxy.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -9,20 +10,8 @@ namespace {
 // the exceptions box, and WinHTTP takes those as separators too.
 QStringList ProxyListEntries(const QString &list)
 {
-    QStringList entries;
-    QString entry;
-    for (const QChar c : list) {
-        if (c == QLatin1Char(';') || c == QLatin1Char(',') || c.isSpace()) {
-            if (!entry.isEmpty())
-                entries.append(entry);
-            entry.clear();
-        } else {
-            entry.append(c);
-        }
-    }
-    if (!entry.isEmpty())
-        entries.append(entry);
-    return entries;
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+    return list.split(separators, Qt::SkipEmptyParts);
 }
 
 bool AllDigits(const QString &text)

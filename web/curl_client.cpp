@@ -127,6 +127,17 @@ bool UntrustedIssuer(long verifyResult)
     }
 }
 
+// Whether libcurl's message names one of `marks` (lower case), whatever
+// the case it was written in.
+bool MentionsAny(const QByteArray &errorText, std::initializer_list<const char *> marks)
+{
+    const QByteArray text = errorText.toLower();
+    for (const char *mark : marks)
+        if (text.contains(mark))
+            return true;
+    return false;
+}
+
 // What libcurl writes under Schannel when the chain ends at an authority
 // that is not trusted (the system's, or ORVANDEL_CA_BUNDLE's when given) or
 // cannot be built up to one: the handshake's SEC_E_UNTRUSTED_ROOT, or the
@@ -135,14 +146,10 @@ bool UntrustedIssuer(long verifyResult)
 // so only names, numbers and libcurl's own words count.
 bool SchannelUntrustedIssuer(const QByteArray &errorText)
 {
-    const QByteArray text = errorText.toLower();
-    for (const char *mark :
-         {"sec_e_untrusted_root", "0x80090325", "cert_e_untrustedroot", "0x800b0109", "cert_e_chaining", "0x800b010a",
-          "cert_trust_is_untrusted_root", "cert_trust_is_partial_chain", "based on an untrusted root",
-          "certificate chain is incomplete"})
-        if (text.contains(mark))
-            return true;
-    return false;
+    return MentionsAny(errorText,
+                       {"sec_e_untrusted_root", "0x80090325", "cert_e_untrustedroot", "0x800b0109", "cert_e_chaining",
+                        "0x800b010a", "cert_trust_is_untrusted_root", "cert_trust_is_partial_chain",
+                        "based on an untrusted root", "certificate chain is incomplete"});
 }
 
 // A certificate the system refused during the handshake (expired, revoked,
@@ -151,12 +158,9 @@ bool SchannelUntrustedIssuer(const QByteArray &errorText)
 // codes; the others come as "Unknown error (0x...)".
 bool SchannelRefusedInHandshake(const QByteArray &errorText)
 {
-    const QByteArray text = errorText.toLower();
-    for (const char *mark : {"sec_e_cert_expired", "0x80090328", "crypt_e_revoked", "0x80092010",
-                             "crypt_e_no_revocation_check", "0x80092012", "crypt_e_revocation_offline", "0x80092013"})
-        if (text.contains(mark))
-            return true;
-    return false;
+    return MentionsAny(errorText,
+                       {"sec_e_cert_expired", "0x80090328", "crypt_e_revoked", "0x80092010",
+                        "crypt_e_no_revocation_check", "0x80092012", "crypt_e_revocation_offline", "0x80092013"});
 }
 
 } // namespace

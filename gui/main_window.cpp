@@ -27,22 +27,20 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyledItemDelegate>
-#include <QTextOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 // Fixed heights of the bars that the layout counts with.
@@ -78,38 +76,20 @@ protected:
     }
 };
 
-// Lines "label<TAB>value" with tab stops every 50 pixels, 16 pixels high.
-class TTabListDelegate final : public QStyledItemDelegate
+// The rows of "Scan Infos", 16 pixels high as the design's list items.
+class TInfoRowDelegate final : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        const QWidget *widget = opt.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-
-        QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
-        textOption.setTabStopDistance(50);
-        textOption.setWrapMode(QTextOption::NoWrap);
-        painter->save();
-        painter->setFont(opt.font);
-        painter->setPen(
-            opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(QRectF(opt.rect.adjusted(3, 0, -2, 0)), text, textOption);
-        painter->restore();
-    }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         return {QStyledItemDelegate::sizeHint(option, index).width(), 16};
     }
 };
+
+// Between the longest label and the value column.
+constexpr int kInfoColumnGap = 12;
 
 // What is plugged in behind a port; the item's text stays the port's name,
 // which is what is opened and what the edit shows and takes.
@@ -163,6 +143,21 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     StatusBar->setSizeGripEnabled(false);
     StatusBar->setFont(WindowFont(11));
     StatusBar->setFixedHeight(kStatusBarHeight);
+    LabelScanStatus = new QLabel(StatusBar);
+    LabelScanStatus->setObjectName(QStringLiteral("LabelScanStatus"));
+    StatusBar->addWidget(LabelScanStatus, 1);
+    LabelWebStatus = new QLabel(StatusBar);
+    LabelWebStatus->setObjectName(QStringLiteral("LabelWebStatus"));
+    // As wide as its longest state, so that the bar does not shift when
+    // the state changes.
+    int webStatusWidth = 0;
+    for (const char *state : {"Connexion en cours...", "Connecté", "Déconnecté"}) {
+        LabelWebStatus->setText(QStringLiteral("Service web : ") + QString::fromUtf8(state));
+        webStatusWidth = qMax(webStatusWidth, LabelWebStatus->sizeHint().width());
+    }
+    LabelWebStatus->clear();
+    LabelWebStatus->setMinimumWidth(webStatusWidth);
+    StatusBar->addPermanentWidget(LabelWebStatus);
     client->Top1 = ToolBar1;
     client->Top2 = Panel1;
     client->Bottom = StatusBar;
@@ -375,6 +370,11 @@ void TMainForm::BuildMenu()
     FileOpenItem = MenuItem(file, "FileOpenItem", FileOpen, QStringLiteral("&Ouvrir..."));
     FileSaveItem = MenuItem(file, "FileSaveItem", FileSave, QStringLiteral("&Enregistrer..."));
     file->addSeparator();
+    FileWebLoginItem = new QAction(QStringLiteral("Connexion au service web..."), file);
+    FileWebLoginItem->setObjectName(QStringLiteral("FileWebLoginItem"));
+    SetHelp(FileWebLoginItem,
+            QStringLiteral("Connexion au service web|Saisir le login et le mot de passe du service web"));
+    file->addAction(FileWebLoginItem);
     FileDownloadItem =
         PlainItem(file, "FileDownloadItem", QStringLiteral("&Download..."), QKeySequence(Qt::CTRL | Qt::Key_D));
     FileUploadItem =
@@ -498,12 +498,54 @@ void TMainForm::BuildTopBar()
 void TMainForm::BuildInfos()
 {
     GroupInfos = MakeGroup(m_client, "GroupInfos", QStringLiteral("Scan Infos"), WindowDesign::GroupInfos);
-    ListInfos = new QListWidget(GroupInfos);
+    ListInfos = new QTreeWidget(GroupInfos);
     ListInfos->setObjectName(QStringLiteral("ListInfos"));
     ListInfos->setFont(WindowFont(11));
     ListInfos->setGeometry(WindowDesign::ListInfos);
-    ListInfos->setUniformItemSizes(true);
-    ListInfos->setItemDelegate(new TTabListDelegate(ListInfos));
+    ListInfos->setColumnCount(2);
+    ListInfos->setHeaderHidden(true);
+    ListInfos->setRootIsDecorated(false);
+    ListInfos->setIndentation(0);
+    ListInfos->setUniformRowHeights(true);
+    ListInfos->setItemDelegate(new TInfoRowDelegate(ListInfos));
+}
+
+void TMainForm::ShowInfos(const QStringList &lines)
+{
+    ListInfos->clear();
+    const QFontMetrics metrics(ListInfos->font());
+    int labelWidth = 0;
+    for (const QString &line : lines) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        const QString label = tab < 0 ? line : line.left(tab);
+        auto *item = new QTreeWidgetItem(ListInfos, QStringList{label, tab < 0 ? QString() : line.mid(tab + 1)});
+        if (tab < 0) {
+            item->setFirstColumnSpanned(true);
+            continue;
+        }
+        // A value cut at the list's edge is whole in its tool tip.
+        item->setToolTip(1, item->text(1));
+        labelWidth = qMax(labelWidth, metrics.horizontalAdvance(label));
+    }
+    // The item's own text margins on both sides, then a gap: the values
+    // start in one column, clear of every label.
+    const int margin = ListInfos->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListInfos) + 1;
+    ListInfos->setColumnWidth(0, labelWidth + 2 * margin + kInfoColumnGap);
+}
+
+QStringList TMainForm::InfosLines() const
+{
+    QStringList lines;
+    for (int i = 0; i < ListInfos->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = ListInfos->topLevelItem(i);
+        lines.append(item->isFirstColumnSpanned() ? item->text(0) : item->text(0) + QLatin1Char('\t') + item->text(1));
+    }
+    return lines;
+}
+
+void TMainForm::ShowScanStatus(const QString &text)
+{
+    LabelScanStatus->setText(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -570,6 +612,7 @@ void TMainForm::FormCreate()
     FileUpload->setEnabled(false);
 
     setWindowTitle(windowTitle() + QStringLiteral(" -  ") + QStringLiteral("Connexion en cours..."));
+    LabelWebStatus->setText(QStringLiteral("Service web : Connexion en cours..."));
     RunHook(m_hooks.StartConnectionTest);
     ComboComPort->show();
     LabelLogin->setText(QStringLiteral("Cliquer ici pour se logger"));

@@ -30,7 +30,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QListWidget;
+class QTreeWidget;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
@@ -136,6 +136,9 @@ public:
     // --- menu items (each mirrors its action, under its own name) -----------
     QMenuBar *MainMenu1;
     QAction *FileNewItem, *FileOpenItem, *FileSaveItem, *FileDownloadItem, *FileUploadItem, *FileExitItem;
+    // "Connexion au service web...": the login dialog, which the window
+    // offers nowhere else (TWebActions runs it).
+    QAction *FileWebLoginItem;
     QAction *Connect1, *LoadConfig1, *GetConfig1, *InfosDouchette1;
     // Checkable, checked at start: Load Config reads the scanner's copy back.
     QAction *VerifyAfterLoad1;
@@ -152,11 +155,25 @@ public:
     QComboBox *ComboComPort;
     QCheckBox *CheckAutoConnect, *CheckCraddle;
     QStatusBar *StatusBar;
+    // In the status bar: on its left what the last scanner action came to
+    // (a normal widget, so that a hover tip covers it only while it shows);
+    // on its right, always, the web service's state, the last failure's
+    // reason as its tool tip.
+    QLabel *LabelScanStatus, *LabelWebStatus;
     QTimer *TimerBlinkMessage;
 
     // --- the scanner information ---------------------------------------------
     QGroupBox *GroupInfos;
-    QListWidget *ListInfos;
+    // Two columns, label and value, without a header.
+    QTreeWidget *ListInfos;
+    // Replaces what "Scan Infos" shows by these "label<TAB>value" lines (an
+    // entry without a value spans both columns); the label column is as
+    // wide as the longest label. An empty list empties it.
+    void ShowInfos(const QStringList &lines);
+    // What "Scan Infos" shows, one "label<TAB>value" line per row.
+    QStringList InfosLines() const;
+    // The outcome of a scanner action in the status bar; empty clears it.
+    void ShowScanStatus(const QString &text);
 
 public slots:
     void GroupVorlentaClick();

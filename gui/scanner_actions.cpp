@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -43,6 +42,9 @@ public:
         if (!m_entered)
             return;
         m_actions.m_busy = true;
+        // What the previous action came to no longer stands once another
+        // one starts.
+        m_actions.m_form.ShowScanStatus({});
         m_actions.ApplyState();
     }
     ~TExchange()
@@ -150,11 +152,13 @@ void TScannerActions::ScanConnectExecute()
     ApplyState();
 
     // On failure the session has closed the port and logged it; the
-    // driver's error is not shown.
-    if (m_session.Connect(PortChoice()).Ok())
+    // driver's error is not shown in a box, only why in the status bar.
+    if (m_session.Connect(PortChoice()).Ok()) {
         GetInfos();
-    else
+    } else {
         m_linked = false;
+        m_form.ShowScanStatus(m_session.ConnectFailure());
+    }
 
     SetTag(action, 0);
 }
@@ -205,11 +209,11 @@ void TScannerActions::GetInfos()
     QStringList lines;
     const TResult result = m_session.GetInfos(lines);
     m_form.HideMessageForm();
-    m_form.ListInfos->clear();
+    m_form.ShowInfos({});
     if (m_form.CloseRequested)
         return;
     if (result.Ok()) {
-        m_form.ListInfos->addItems(lines);
+        m_form.ShowInfos(lines);
         SetGroupTag(m_form.GroupInfos, 1);
     } else {
         ReportFailure(result);
@@ -252,10 +256,12 @@ void TScannerActions::ScanLoadConfigExecute()
     if (m_form.CloseRequested)
         return;
     // In front of the progress box, which stays behind the message.
-    if (!result.Ok())
-        ReportFailure(result);
+    const TScannerSession::TLoadReport report = m_session.ReportLoad(result);
+    if (report.Shown)
+        ReportFailure(*report.Shown);
     if (boxShown)
         m_form.HideMessageForm();
+    m_form.ShowScanStatus(report.Status);
 }
 
 void TScannerActions::ApplyState()
@@ -296,5 +302,9 @@ void TScannerActions::ExchangeEnded()
     }
     // A link whose port went away is shown as what it is.
     m_linked = m_linked && m_form.Driver().Opened();
+    // "Scan Infos" tells of the scanner on the line, and of none once the
+    // link has ended, whichever way (disconnect, lost port, failed connect).
+    if (!m_linked)
+        m_form.ShowInfos({});
     ApplyState();
 }

@@ -13,6 +13,7 @@ TWebActions::TWebActions(TMainForm &window, TCredentialStore &store)
     m_labelLogin->installEventFilter(this);
     connect(window.FileDownload, &QAction::triggered, this, &TWebActions::FileDownloadExecute);
     connect(window.FileUpload, &QAction::triggered, this, &TWebActions::FileUploadExecute);
+    connect(window.FileWebLoginItem, &QAction::triggered, this, &TWebActions::WebLoginExecute);
 }
 
 TWebActions::~TWebActions()
@@ -36,6 +37,8 @@ void TWebActions::ThreadTestConnexion(TConnexionThread::TPauseRound pauseRound)
         m_thread->SetPauseRound(std::move(pauseRound));
     // The thread never touches the window: its titles wait in the window's
     // queue until the main thread sets them.
+    connect(m_thread.get(), &TConnexionThread::StateChanged, this, &TWebActions::ShowServiceState,
+            Qt::QueuedConnection);
     connect(m_thread.get(), &TConnexionThread::TitleChanged, &m_window, &QWidget::setWindowTitle, Qt::QueuedConnection);
     m_thread->Start();
 }
@@ -77,6 +80,21 @@ void TWebActions::FileDownloadExecute()
 void TWebActions::FileUploadExecute()
 {
     FileDownloadExecute();
+}
+
+void TWebActions::WebLoginExecute()
+{
+    if (!m_session)
+        return;
+    OpenLoginForm();
+    UpdateLabelLogin();
+}
+
+void TWebActions::ShowServiceState(bool connected, const QString &failure)
+{
+    m_window.LabelWebStatus->setText(QStringLiteral("Service web : ")
+                                     + (connected ? QStringLiteral("Connecté") : QStringLiteral("Déconnecté")));
+    m_window.LabelWebStatus->setToolTip(connected ? QString() : failure);
 }
 
 void TWebActions::UpdateLabelLogin()

@@ -1,9 +1,11 @@
 #pragma once
 // The main window's side of the web service: the web-session record, the
-// connection-test thread whose titles end the window's caption, and the
-// three entry points of the login dialog (LabelLogin, FileDownload,
-// FileUpload), which work when invoked but are not offered to the user: the
-// label stays hidden and the two actions disabled.
+// connection-test thread whose titles end the window's caption and whose
+// outcome the status bar's web field shows, and the entry points of the
+// login dialog. Three of them (LabelLogin, FileDownload, FileUpload) work
+// when invoked but are not offered to the user: the label stays hidden and
+// the two actions disabled. The "Fichier" menu's "Connexion au service
+// web..." is the one offered.
 
 #include "connexion_thread.h"
 
@@ -52,6 +54,12 @@ public slots:
     void FileUploadExecute();
     // "<login> - Cliquer ici pour se délogger" or "Cliquer ici pour se logger".
     void UpdateLabelLogin();
+    // "Connexion au service web..." of the "Fichier" menu: the login dialog,
+    // logged in or not, so that other credentials can be entered.
+    void WebLoginExecute();
+    // The status bar's field after a connection test: "Service web :
+    // Connecté" or "Service web : Déconnecté", the failure as its tool tip.
+    void ShowServiceState(bool connected, const QString &failure);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -99,6 +99,7 @@ bool TComCipher80XX::DeviceLost()
 bool TComCipher80XX::Open()
 {
     m_errorCode = 0;
+    m_openFailure.clear();
     if (m_opened)
         Close();
     if (m_portName.isEmpty())
@@ -106,6 +107,8 @@ bool TComCipher80XX::Open()
 
     m_port = m_portFactory ? m_portFactory() : nullptr;
     if (!m_port || !m_port->Open(m_portName)) {
+        if (m_port)
+            m_openFailure = TError::TrimSystemText(m_port->OpenFailure());
         m_port.reset();
         const QString flags = ErrorFlags(); // on no handle: stays 0
         m_errorCode = ErrorCodes::OpenPort;

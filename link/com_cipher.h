@@ -64,6 +64,9 @@ public:
     QString PortName() const { return m_portName; }
     bool Opened() const { return m_opened; }
     TErrorCode LastError() const { return m_errorCode; }
+    // Why the last Open failed, in French, as the port tells it; empty
+    // when it did not fail or the port cannot say.
+    const QString &OpenFailure() const { return m_openFailure; }
     int ProtocolVersion() const { return m_protocolVersion; }
     const TLineSettings &LineSettings() const { return m_lineSettings; }
 
@@ -127,6 +130,7 @@ private:
     TLinkTimeouts m_linkTimeouts = ConfiguredLinkTimeouts();
     TErrorCode m_errorCode = 0;
     QString m_portName;
+    QString m_openFailure;
     std::uint8_t m_speedOption = 0;
     std::uint8_t m_parityOption = 0;
     std::uint8_t m_dataBitsOption = 0;

@@ -101,6 +101,10 @@ public:
     // that told so, 0 while the device is there. Nothing will pass on this
     // handle again; only closing it is left.
     virtual std::uint32_t GoneError() const { return 0; }
+    // Why the last Open failed, in French (the system's text of its error,
+    // untrimmed, or what the port found wrong with the device); empty after
+    // a successful one, or when the port cannot tell.
+    virtual QString OpenFailure() const { return {}; }
 };
 
 using TSerialPortFactory = std::function<std::unique_ptr<TSerialPort>()>;

@@ -5,6 +5,8 @@
 
 #include "serial_port.h"
 
+#include "system_error.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,19 +77,28 @@ public:
 
     bool Open(const QString &name) override
     {
+        m_openFailure.clear();
         if (m_fd >= 0)
             return false;
         const QByteArray path = QFile::encodeName(name);
         if (path.isEmpty())
             return false;
         const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            const int error = errno;
+            m_openFailure = error == ENOENT ? QStringLiteral("ce port n'existe pas") : SystemErrorMessage(error);
             return false;
+        }
         termios probe{};
         // Not a terminal, or already held by another program: the port
-        // "cannot be opened", as an unshared Windows port in use.
-        if (tcgetattr(fd, &probe) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // "cannot be opened", as an unshared Windows port in use. The
+        // system's texts for these (ENOTTY, EWOULDBLOCK) would say nothing
+        // to the user.
+        const bool terminal = tcgetattr(fd, &probe) == 0;
+        if (!terminal || flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
+            m_openFailure = terminal ? QStringLiteral("le port est déjà utilisé par un autre programme")
+                                     : QStringLiteral("ce n'est pas un port série");
             return false;
         }
         m_fd = fd;
@@ -333,6 +344,7 @@ public:
     }
 
     std::uint32_t GoneError() const override { return m_gone; }
+    QString OpenFailure() const override { return m_openFailure; }
 
 private:
     void NoteError(int error)
@@ -353,6 +365,7 @@ private:
 
     int m_fd = -1;
     std::uint32_t m_gone = 0; // GoneError
+    QString m_openFailure;
     bool m_dtr = true;
     bool m_rts = true;
     TPortTimeouts m_timeouts;

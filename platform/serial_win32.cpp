@@ -2,6 +2,8 @@
 
 #include "serial_port.h"
 
+#include "system_error.h"
+
 #include <algorithm>
 #include <windows.h>
 
@@ -28,13 +30,22 @@ public:
 
     bool Open(const QString &name) override
     {
+        m_openFailure.clear();
         if (m_handle != INVALID_HANDLE_VALUE || name.isEmpty())
             return false;
         const std::wstring path = QString(QStringLiteral("\\\\.\\") + name).toStdWString();
         m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         m_gone = 0;
-        if (m_handle == INVALID_HANDLE_VALUE)
+        if (m_handle == INVALID_HANDLE_VALUE) {
+            // A COM port is opened unshared: another program holding it is
+            // what "access denied" means here.
+            const DWORD error = GetLastError();
+            m_openFailure = error == ERROR_ACCESS_DENIED
+                                ? QStringLiteral("le port est déjà utilisé par un autre programme")
+                            : error == ERROR_FILE_NOT_FOUND ? QStringLiteral("ce port n'existe pas")
+                                                            : SystemErrorMessage(error);
             return false;
+        }
         // What a wait's time-outs are replaced by until the driver sets its
         // own.
         GetCommTimeouts(m_handle, &m_timeouts);
@@ -191,6 +202,7 @@ public:
     }
 
     std::uint32_t GoneError() const override { return m_gone; }
+    QString OpenFailure() const override { return m_openFailure; }
 
     bool WaitReadable(int milliseconds) override
     {
@@ -287,6 +299,7 @@ private:
     }
 
     std::uint32_t m_gone = 0; // GoneError
+    QString m_openFailure;
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     DCB m_dcb{};
     // The time-outs last set for the driver (or found on opening), and the

@@ -16,16 +16,45 @@ TScannerSession::TScannerSession(TComCipher80XX &driver, TScannerValues &values,
 
 TResult TScannerSession::Connect(const TPortChoice &choice)
 {
-    if (!ConnectScan(m_driver, choice.Ports, choice.Selected, choice.Auto, choice.Cradle, m_hooks.Connect)) {
-        m_driver.Close();
-        const QString text = QStringLiteral("La douchette n'a pas pu se connecter");
-        WriteLog(text);
-        return TResult::Failure(m_driver.LastError(), text).Unlogged();
+    m_connectFailure.clear();
+    const bool answered =
+        ConnectScan(m_driver, choice.Ports, choice.Selected, choice.Auto, choice.Cradle, m_hooks.Connect);
+    if (answered && m_driver.IsProtocolSupported()) {
+        if (m_hooks.Connected)
+            m_hooks.Connected();
+        WriteLog(QStringLiteral("Douchette connectée sur port ") + m_driver.PortName());
+        return TResult::Success();
     }
-    if (m_hooks.Connected)
-        m_hooks.Connected();
-    WriteLog(QStringLiteral("Douchette connectée sur port ") + m_driver.PortName());
-    return TResult::Success();
+    TErrorCode code = m_driver.LastError();
+    if (answered) {
+        // The handshake has told the scanner no: nothing would pass on this
+        // link, so it is not kept up.
+        code = ErrorCodes::ProtocolVersion;
+        m_connectFailure =
+            QStringLiteral("Protocole de communication non supporté (version %1)").arg(m_driver.ProtocolVersion());
+    } else if (!(m_hooks.Connect.CloseRequested && m_hooks.Connect.CloseRequested())) {
+        m_connectFailure = NoScannerText(choice);
+    }
+    m_driver.Close();
+    const QString text = QStringLiteral("La douchette n'a pas pu se connecter");
+    WriteLog(text);
+    return TResult::Failure(code, text).Unlogged();
+}
+
+QString TScannerSession::NoScannerText(const TPortChoice &choice) const
+{
+    const QString port = m_driver.PortName();
+    if (choice.Ports.isEmpty() || (!choice.Auto && port.isEmpty()))
+        return QStringLiteral("Aucun port COM à essayer");
+    // Without Auto an open that fails ends the connect at once; with Auto
+    // the other ports were tried too, and none answered.
+    if (!choice.Auto && m_driver.LastError() == ErrorCodes::OpenPort) {
+        const QString reason = m_driver.OpenFailure();
+        return QStringLiteral("Impossible d'ouvrir ") + port
+               + (reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason);
+    }
+    return QStringLiteral("Aucune douchette ne répond sur ")
+           + (choice.Auto ? choice.Ports.join(QStringLiteral(", ")) : port);
 }
 
 namespace {
@@ -78,6 +107,7 @@ TResult TScannerSession::LoadValidatedConfig(const TXMLConfigType &root)
 TResult TScannerSession::Send(const TXMLConfigType &root)
 {
     m_lastReadBack = TReadBack::Off;
+    m_lastReadBackText.clear();
     const TImageWriteResult image = WriteConfigImage(root, m_values);
     if (!image.Ok())
         return image.Result;
@@ -92,15 +122,24 @@ TResult TScannerSession::Send(const TXMLConfigType &root)
 
 TResult TScannerSession::CheckReadBack(const QByteArray &sent)
 {
-    // The progress box keeps showing the load, complete.
+    // A transfer of its own: on a slow line a bar left full from the load
+    // would look hung.
+    TransferStarts(QStringLiteral("Relecture de la config"));
     QByteArray back;
-    GetFile(QLatin1String(FileName::Config), back, Command::GetConfig, nullptr, m_driver, kImageMaxSize);
+    GetFile(QLatin1String(FileName::Config), back, Command::GetConfig, m_hooks.Progress, m_driver, kImageMaxSize);
     if (m_driver.Cancelled())
         return Interrupted();
     const TImageReadResult mine = ReadConfigImage(sent, m_values);
-    if (back.isEmpty() || mine.Status != TImageReadStatus::Ok) {
+    QString reason;
+    if (back.isEmpty())
+        reason = m_driver.Opened() ? TError().ErrorText(TransferErrorCode(m_driver, ErrorCodes::GetConfig))
+                                   : QStringLiteral("port ") + m_driver.PortName() + QStringLiteral(" perdu");
+    else if (mine.Status != TImageReadStatus::Ok)
+        reason = mine.Result.Text();
+    if (!reason.isEmpty()) {
         m_lastReadBack = TReadBack::Unavailable;
-        WriteLog(QStringLiteral("Configuration chargée, relecture impossible"));
+        m_lastReadBackText = QStringLiteral("Configuration chargée, relecture impossible : ") + reason;
+        WriteLog(m_lastReadBackText);
         return TResult::Success();
     }
     const TImageReadResult theirs = ReadConfigImage(back, m_values);
@@ -108,11 +147,25 @@ TResult TScannerSession::CheckReadBack(const QByteArray &sent)
         theirs.Status == TImageReadStatus::Ok ? FirstDifferingField(*mine.Root, *theirs.Root) : theirs.Result.Text();
     if (field.isEmpty()) {
         m_lastReadBack = TReadBack::Verified;
-        WriteLog(QStringLiteral("Configuration vérifiée"));
+        m_lastReadBackText = QStringLiteral("Configuration vérifiée");
+        WriteLog(m_lastReadBackText);
         return TResult::Success();
     }
     m_lastReadBack = TReadBack::Different;
-    return TResult::Failure(QStringLiteral("Configuration relue différente de celle envoyée : ") + field);
+    m_lastReadBackText = QStringLiteral("Configuration relue différente de celle envoyée : ") + field;
+    return TResult::Failure(m_lastReadBackText);
+}
+
+TScannerSession::TLoadReport TScannerSession::ReportLoad(const TResult &load) const
+{
+    TLoadReport report;
+    if (!load.Ok())
+        report.Shown = load;
+    else if (m_lastReadBack == TReadBack::Unavailable)
+        report.Shown = TResult::Failure(m_lastReadBackText).Unlogged();
+    else if (m_lastReadBack == TReadBack::Verified)
+        report.Status = m_lastReadBackText;
+    return report;
 }
 
 void TScannerSession::EndLink()

@@ -73,7 +73,17 @@ public:
     // connecter" is logged; the result carries that sentence and the
     // driver's last error code (0 when it has none), with nothing more to
     // log: the window shows nothing, orvandel-cli prints the code's text.
+    // A scanner that answers with a protocol version other than 1 has been
+    // refused by the handshake and no frame could pass: that connect fails
+    // too, with 20205, and the link is not left up.
     TResult Connect(const TPortChoice &choice);
+    // Why the last Connect failed, naming the port, for the window's status
+    // bar: "Aucune douchette ne répond sur <port>" (every port tried, with
+    // Auto), "Impossible d'ouvrir <port> : <raison>", "Protocole de
+    // communication non supporté (version <n>)", "Aucun port COM à
+    // essayer". Empty after a success and after a connect that the
+    // window's closing stopped.
+    const QString &ConnectFailure() const { return m_connectFailure; }
 
     // The information block ("Get Infos Config...", "Infos Config : ...")
     // as "Scan Infos" lines; the scanner values take what it tells. Error
@@ -100,16 +110,31 @@ public:
     TResult LoadValidatedConfig(const TXMLConfigType &root);
 
     // After the scanner acknowledged the whole image, read "TempCfg" back
-    // (command 16) and compare it with what was sent, both decoded by the
-    // image reader with the same scanner values. Nothing back: logged
-    // "Configuration chargée, relecture impossible", success. The same
-    // fields: logged "Configuration vérifiée", success. Otherwise a failure
-    // "Configuration relue différente de celle envoyée : " + the caption of
-    // the first differing field (or the reader's sentence for an image that
-    // does not read), logged with the same text. On by default.
+    // (command 16, its own progress box "Relecture de la config" from an
+    // empty bar) and compare it with what was sent, both decoded by the
+    // image reader with the same scanner values. Nothing back (no answer,
+    // the port lost): logged "Configuration chargée, relecture impossible :
+    // " + the reason, success, since the load itself went through. The
+    // same fields: logged "Configuration vérifiée", success. Otherwise a
+    // failure "Configuration relue différente de celle envoyée : " + the
+    // caption of the first differing field (or the reader's sentence for an
+    // image that does not read), logged with the same text. On by default.
     void SetVerifyAfterLoad(bool on) { m_verifyAfterLoad = on; }
     bool VerifyAfterLoad() const { return m_verifyAfterLoad; }
     TReadBack LastReadBack() const { return m_lastReadBack; }
+    // The read-back's sentence as logged; empty while it is Off.
+    const QString &LastReadBackText() const { return m_lastReadBackText; }
+
+    // What the window tells of a Load Config that returned `load`: the
+    // failure to show in a message box (the load's own, a difference, or a
+    // read-back that could not be made, whose log line is written already),
+    // or, for a verified copy, the status bar's "Configuration vérifiée".
+    struct TLoadReport
+    {
+        std::optional<TResult> Shown;
+        QString Status;
+    };
+    TLoadReport ReportLoad(const TResult &load) const;
 
     // Command 4 and the port closed, when the port is open. Nothing logged
     // (the window's shutdown).
@@ -123,6 +148,8 @@ private:
     TResult TransferFailure(TErrorCode transferCode) const;
     TResult Send(const TXMLConfigType &root);
     TResult CheckReadBack(const QByteArray &sent);
+    // ConnectFailure when no scanner answered.
+    QString NoScannerText(const TPortChoice &choice) const;
     void TransferStarts(const QString &title) const;
 
     TComCipher80XX &m_driver;
@@ -130,4 +157,6 @@ private:
     TScannerSessionHooks m_hooks;
     bool m_verifyAfterLoad = true;
     TReadBack m_lastReadBack = TReadBack::Off;
+    QString m_lastReadBackText;
+    QString m_connectFailure;
 };

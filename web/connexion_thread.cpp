@@ -75,10 +75,11 @@ void TConnexionThread::TestConnection()
     m_lastResult = result;
     const bool connected = result == 0;
     Session.SetConnected(connected);
+    const QString failure = connected ? QString() : TError().WebErrorText(result);
     if (!connected)
-        WriteLog(QStringLiteral("Thread test connexion : Erreur de connexion ( ") + TError().WebErrorText(result)
-                 + QStringLiteral(" )"));
+        WriteLog(QStringLiteral("Thread test connexion : Erreur de connexion ( ") + failure + QStringLiteral(" )"));
     m_periodMs = connected ? kSuccessPeriodMs : kFailurePeriodMs;
+    emit StateChanged(connected, failure);
     emit TitleChanged(ConnectionTitle(connected));
 }
 

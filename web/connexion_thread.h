@@ -53,6 +53,10 @@ signals:
     // The connection title after each test. Emitted from the thread: connect
     // it to an object of the main thread, so that it arrives queued there.
     void TitleChanged(const QString &title);
+    // The same outcome for the window's status bar, just before the title:
+    // whether the service answered and accepted, and otherwise the French
+    // text of the failure (as the log line gives it).
+    void StateChanged(bool connected, const QString &failure);
 
 protected:
     void run() override;

@@ -31,6 +31,8 @@ struct TFakeLine
                            LineStopBits::Two};
     TPortTimeouts Timeouts;
     bool Exists = true;
+    // What the port says when it cannot be opened (OpenFailure).
+    QString OpenFailure;
     // Ports that cannot be opened, by name (the port search tries many).
     std::function<bool(const QString &)> NameExists;
     QStringList OpenedNames; // every attempt, in order
@@ -207,6 +209,7 @@ public:
         return m_line.Waiting() > 0 && !m_line.Gone();
     }
     std::uint32_t GoneError() const override { return m_open && m_line.Gone() ? m_line.GoneErrorCode : 0; }
+    QString OpenFailure() const override { return m_open ? QString() : m_line.OpenFailure; }
 
 private:
     TFakeLine &m_line;

@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <memory>
 #include <signal.h>
 
@@ -209,8 +209,13 @@ private slots:
                              form.LoadConfig1, form.InfosDouchette1, form.EditCut1, form.EditCopy1})
             QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
         for (QAction *on : {form.FileNew, form.FileOpen, form.FileSave, form.FileExit, form.HelpAbout, form.ScanConnect,
-                            form.Connect1, form.FileOpenItem})
+                            form.Connect1, form.FileOpenItem, form.FileWebLoginItem})
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
+        // The status bar: nothing yet on the scanner's side; the web
+        // service's field as the title's ending says it.
+        QCOMPARE(form.LabelScanStatus->text(), QString());
+        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Connexion en cours..."));
+        QVERIFY(form.windowTitle().endsWith(QStringLiteral(" -  Connexion en cours...")));
         for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
             QVERIFY2(GroupTag(group) == 1, qPrintable(group->objectName()));
     }
@@ -225,6 +230,7 @@ private slots:
                                 "FileSaveItem",
                                 "FileDownloadItem",
                                 "FileUploadItem",
+                                "FileWebLoginItem",
                                 "FileExitItem",
                                 "Connect1",
                                 "LoadConfig1",
@@ -264,6 +270,8 @@ private slots:
                                 "CheckAutoConnect",
                                 "CheckCraddle",
                                 "StatusBar",
+                                "LabelScanStatus",
+                                "LabelWebStatus",
                                 "TimerBlinkMessage",
                                 "OpenDialog",
                                 "SaveDialog",
@@ -514,6 +522,35 @@ private slots:
         QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Ouvrir un fichier"));
     }
 
+    // What a scanner action came to stays in the status bar: a help text
+    // covers it only while the pointer is on its control. The web
+    // service's field stays in view throughout.
+    void statusOutcomeOutlivesHelpTexts()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        form.ShowScanStatus(QStringLiteral("Configuration vérifiée"));
+        QVERIFY(form.LabelScanStatus->isVisible());
+
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(form.ToolBtnSave, &enter);
+        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
+        QVERIFY(!form.LabelScanStatus->isVisible());
+        QVERIFY(form.LabelWebStatus->isVisible());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(form.ToolBtnSave, &leave);
+        QCOMPARE(form.StatusBar->currentMessage(), QString());
+        QVERIFY(form.LabelScanStatus->isVisible());
+        QCOMPARE(form.LabelScanStatus->text(), QStringLiteral("Configuration vérifiée"));
+        QTest::qWait(50); // no timer takes it away either
+        QVERIFY(form.LabelScanStatus->isVisible());
+        // Left of the web service's field, which ends the bar.
+        QVERIFY(form.LabelScanStatus->geometry().right() < form.LabelWebStatus->geometry().left());
+        QVERIFY(form.LabelWebStatus->geometry().right() >= form.StatusBar->width() - 30);
+    }
+
     void menuAndToolBar()
     {
         TMainForm &form = *m_untouched->Form;
@@ -530,7 +567,10 @@ private slots:
         for (QAction *item : menus[0]->menu()->actions())
             fileMenu << (item->isSeparator() ? QStringLiteral("-") : item->text());
         QCOMPARE(fileMenu, (QStringList{"&Nouveau\tCtrl+N", "-", "&Ouvrir...\tCtrl+O", "&Enregistrer...\tCtrl+S", "-",
-                                        "&Download...\tCtrl+D", "&Upload...\tCtrl+U", "-", "&Quitter\tCtrl+Q"}));
+                                        "Connexion au service web...", "&Download...\tCtrl+D", "&Upload...\tCtrl+U",
+                                        "-", "&Quitter\tCtrl+Q"}));
+        QCOMPARE(form.FileWebLoginItem->statusTip(),
+                 QStringLiteral("Saisir le login et le mot de passe du service web"));
         const QList<QAction *> scannerMenu = menus[1]->menu()->actions();
         QCOMPARE(scannerMenu.size(), 6);
         QCOMPARE(scannerMenu.mid(0, 4),
@@ -730,8 +770,8 @@ private slots:
         QCOMPARE(form.GroupInfos->geometry(), QRect(8 + 889 + 10, top, 258, 401 + 472 - top));
         QCOMPARE(form.ListInfos->geometry(), QRect(11, 29, 238, form.GroupInfos->height() - 29 - 10));
         QCOMPARE(form.StatusBar->geometry().bottom(), clientHeight - 1);
-        form.ListInfos->addItem(QStringLiteral("Numéro de série\t0123456"));
-        QCOMPARE(form.ListInfos->visualItemRect(form.ListInfos->item(0)).height(), 16);
+        form.ShowInfos({QStringLiteral("Numéro de série\t0123456")});
+        QCOMPARE(form.ListInfos->visualItemRect(form.ListInfos->topLevelItem(0)).height(), 16);
 
         // The client area is the whole window below the menu bar.
         form.show();
@@ -746,7 +786,10 @@ private slots:
         for (QWidget *control : std::initializer_list<QWidget *>{
                  form.ToolBtnNew, form.btnSearchCOM, form.ListInfos->viewport(), form.StatusBar, fields.EditServerIp}) {
             const QPoint spot = control->mapTo(form.ClientArea(), control->rect().center());
-            QCOMPARE(form.ClientArea()->childAt(spot), control);
+            // The status bar's own fields are the status bar's.
+            QWidget *hit = form.ClientArea()->childAt(spot);
+            QVERIFY2(hit == control || (control == form.StatusBar && control->isAncestorOf(hit)),
+                     qPrintable(control->objectName()));
         }
     }
 
@@ -843,6 +886,49 @@ private slots:
         ClickGroup(fields.GroupWifi);
         QCOMPARE(GroupTag(fields.GroupWifi), 1);
         QCOMPARE(fields.GroupWifi->height(), 472);
+    }
+
+    // "Scan Infos" in two columns: each label whole in the first, with room
+    // to spare after the longest ("Embarqué"), every value starting at the
+    // same place after it; an entry without a value spans both.
+    void scanInfosInTwoColumns()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
+        const QStringList lines{"Agent\t12", "Serial\tA8400-0731-2207", "Kernel\t84A1",
+                                "Device\t1", "Embarqué\t6.3.0d_x",      "seul"};
+        form.ShowInfos(lines);
+        QCOMPARE(form.InfosLines(), lines);
+
+        const QTreeWidget *list = form.ListInfos;
+        QVERIFY(list->isHeaderHidden());
+        const QFontMetrics metrics(list->font());
+        // The item's text margin on either side, as the style draws it.
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        int valuesLeft = -1;
+        for (int row = 0; row < lines.size() - 1; ++row) {
+            const QRect label = list->visualRect(list->model()->index(row, 0));
+            const QRect value = list->visualRect(list->model()->index(row, 1));
+            const int textWidth = metrics.horizontalAdvance(list->topLevelItem(row)->text(0));
+            QVERIFY2(label.width() >= textWidth + 2 * margin, qPrintable(lines.at(row)));
+            QCOMPARE(value.left(), label.right() + 1);
+            QCOMPARE(value.top(), label.top());
+            if (valuesLeft < 0)
+                valuesLeft = value.left();
+            QCOMPARE(value.left(), valuesLeft);
+        }
+        const QRect embarque = list->visualRect(list->model()->index(4, 0));
+        QVERIFY(embarque.width() - (metrics.horizontalAdvance(QStringLiteral("Embarqué")) + 2 * margin) >= 6);
+        QVERIFY(list->topLevelItem(5)->isFirstColumnSpanned());
+
+        // Emptied, then filled with other labels: the columns follow.
+        form.ShowInfos({});
+        QCOMPARE(list->topLevelItemCount(), 0);
+        form.ShowInfos({QStringLiteral("Rep Tolerance\t5")});
+        QVERIFY(list->visualRect(list->model()->index(0, 0)).width()
+                >= metrics.horizontalAdvance(QStringLiteral("Rep Tolerance")) + 2 * margin + 6);
     }
 
     // A collapsed "Scan Infos" keeps its caption line in a strip at the

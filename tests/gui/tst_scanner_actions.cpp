@@ -23,7 +23,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +30,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+
+#include <sys/file.h>
 
 namespace {
 // Command 4 as the tool frames it: sequence 1, one block, no data.
@@ -187,7 +189,7 @@ private slots:
 
     // Connect: the disconnect form, the transfers on, config.txt written,
     // "Scan Infos" filled at once. Disconnect: command 4 on the line, the
-    // port closed, the connect form back.
+    // port closed, the connect form back, "Scan Infos" emptied.
     void connectAndDisconnect()
     {
         TSim sim;
@@ -209,7 +211,7 @@ private slots:
         QVERIFY(form.ScanConnect->isEnabled());
         QCOMPARE(form.ScanConnect->property("Tag").toInt(), 0);
         QVERIFY(TransfersEnabled(form));
-        QCOMPARE(form.ListInfos->item(1)->text(), QStringLiteral("Serial\tA8400-0731-2207"));
+        QCOMPARE(form.InfosLines().value(1), QStringLiteral("Serial\tA8400-0731-2207"));
         QCOMPARE(GroupTag(form.GroupInfos), 1);
         QCOMPARE(form.Scanner().Values().KernelCode, QStringLiteral("84"));
         QVERIFY(window.SettingsText().contains(QStringLiteral("\r\nDEFAULTCOM ") + sim.Path() + "\r\n"));
@@ -229,6 +231,7 @@ private slots:
         QCOMPARE(form.ScanConnect->icon().pixmap(20).toImage(), AppIcon(TIconId::Connect).pixmap(20).toImage());
         QVERIFY(form.ScanConnect->isEnabled());
         QVERIFY(TransfersDisabled(form));
+        QCOMPARE(form.InfosLines(), QStringList());
         QCOMPARE(window.Log().last(), QStringLiteral("Douchette déconnectée"));
         QCOMPARE(shown.Messages, QStringList());
     }
@@ -287,7 +290,7 @@ private slots:
                             "6Q")
                      .startsWith(trace.left(handshake)),
                  trace.left(16).toHex(' ').constData());
-        QCOMPARE(form.ListInfos->item(0)->text(), QStringLiteral("Agent\t12"));
+        QCOMPARE(form.InfosLines().value(0), QStringLiteral("Agent\t12"));
     }
 
     // Without Auto, a port that cannot be opened fails at once: no prompt,
@@ -299,6 +302,7 @@ private slots:
         TShown shown(&form);
         const QString missing = QStringLiteral("/dev/orvandel-no-such-port");
         form.ComboComPort->setEditText(missing);
+        form.ShowInfos({QStringLiteral("Serial\tA8400-0731-2207")});
 
         QVERIFY(!form.Scanner().ConnectScan());
         QVERIFY(form.BlinkText.isEmpty());
@@ -312,10 +316,72 @@ private slots:
         QVERIFY(form.ScanConnect->isEnabled());
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(shown.Messages, QStringList());
+        QCOMPARE(form.LabelScanStatus->text(),
+                 QStringLiteral("Impossible d'ouvrir ") + missing + QStringLiteral(" : ce port n'existe pas"));
+        QCOMPARE(form.InfosLines(), QStringList());
         const QStringList log = window.Log();
         QCOMPARE(log.count(QStringLiteral("Open ") + missing + QStringLiteral(" Error : Invalid_Handle (0x0)")), 2);
         QCOMPARE(log.last(), kNotConnected);
         QVERIFY(!window.SettingsText().contains(missing));
+    }
+
+    // A connect that fails says why in the status bar, with no message, and
+    // leaves the window disconnected with "Scan Infos" empty: a port that
+    // will not open, or a scanner whose protocol version the handshake
+    // refused (the link is not kept up, and nothing is framed on it).
+    void connectFailures_data()
+    {
+        QTest::addColumn<int>("port");       // 0 a regular file, 1 a terminal held by another program, 2 the simulator
+        QTest::addColumn<QString>("status"); // %1: the port
+        QTest::newRow("not a serial port") << 0 << "Impossible d'ouvrir %1 : ce n'est pas un port série";
+        QTest::newRow("port held by another program")
+            << 1 << "Impossible d'ouvrir %1 : le port est déjà utilisé par un autre programme";
+        QTest::newRow("protocol version refused") << 2 << "Protocole de communication non supporté (version 2)";
+    }
+    void connectFailures()
+    {
+        QFETCH(int, port);
+        QFETCH(QString, status);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("not-a-port"));
+        QFile plain(file);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        TPty held;
+        QVERIFY(held.Slave >= 0 && ::flock(held.Slave, LOCK_EX | LOCK_NB) == 0);
+        TSim sim;
+        QVERIFY(sim.Start({"--fault", "version-byte=2"}));
+        const QString path = port == 0 ? file : port == 1 ? held.SlavePath : sim.Path();
+
+        // The port search lists none of the first two: typed in.
+        TWindow window({});
+        TMainForm &form = *window.Form;
+        TShown shown(&form);
+        form.ComboComPort->setEditText(path);
+        form.ShowInfos({QStringLiteral("Serial\tA8400-0731-2207")});
+        form.ScanConnect->trigger();
+
+        QCOMPARE(form.LabelScanStatus->text(), status.arg(path));
+        QCOMPARE(shown.Messages, QStringList());
+        QVERIFY(!form.Driver().Opened());
+        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
+        QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 13);
+        QVERIFY(form.ScanConnect->isEnabled());
+        QVERIFY(TransfersDisabled(form));
+        QCOMPARE(form.InfosLines(), QStringList());
+        QCOMPARE(window.Log().last(), kNotConnected);
+        QVERIFY(!window.SettingsText().contains(path));
+        if (port == 2) {
+            // Refused in the handshake (the answer byte 0), and no frame after.
+            QTest::qWait(200); // anything written would reach the simulator by now
+            QVERIFY(sim.Trace().endsWith(QByteArray(HandshakeAnswer() + QByteArray(1, '\0'))));
+        }
+
+        // The next action starts afresh: the reason goes.
+        form.CheckAutoConnect->setChecked(true);
+        form.ComboComPort->clear();
+        form.ScanConnect->trigger();
+        QCOMPARE(form.LabelScanStatus->text(), QStringLiteral("Aucun port COM à essayer"));
     }
 
     // Closing while the connect retries on a port where nobody answers:
@@ -534,7 +600,7 @@ private slots:
 
         form.ScanConnect->trigger();
         QVERIFY(form.Driver().Opened());
-        QVERIFY(form.ListInfos->count() > 0);
+        QVERIFY(!form.InfosLines().isEmpty());
         QCOMPARE(shown.Messages, QStringList());
         QCOMPARE(ReadFile(settings), QByteArray("ORVANDEL\r\nVERSION 1\r\n"));
         const QStringList log = window.Log();
@@ -684,6 +750,7 @@ private slots:
             QVERIFY(!form.Driver().Opened());
             QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
             QVERIFY(TransfersDisabled(form));
+            QCOMPARE(form.InfosLines(), QStringList());
             QVERIFY2(log.contains(lost), qPrintable(log.join('\n')));
         } else {
             QVERIFY(form.Driver().Opened());
@@ -702,10 +769,10 @@ private slots:
             QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
             break;
         case 1:
-            form.ListInfos->clear();
+            form.ShowInfos({});
             form.ScanGetInfos->trigger();
             QCOMPARE(shown.Messages, QStringList());
-            QVERIFY(form.ListInfos->count() > 0);
+            QVERIFY(!form.InfosLines().isEmpty());
             break;
         case 2:
             if (form.Driver().Opened())
@@ -714,11 +781,11 @@ private slots:
                 QVERIFY(other.Start());
                 form.ComboComPort->setEditText(other.Path());
             }
-            form.ListInfos->clear();
+            form.ShowInfos({});
             form.ScanConnect->trigger();
             QVERIFY(form.Driver().Opened());
             QCOMPARE(shown.Messages, QStringList());
-            QVERIFY(form.ListInfos->count() > 0);
+            QVERIFY(!form.InfosLines().isEmpty());
             break;
         case 3:
             form.ScanConnect->trigger();
@@ -766,17 +833,14 @@ private slots:
         TMainForm &form = *window.Form;
         TShown shown(&form);
         form.Scanner().Values() = TScannerValues{{"9", "9", "9"}, QStringLiteral("99"), false};
-        form.ListInfos->addItem(QStringLiteral("old line"));
+        form.ShowInfos({QStringLiteral("old line")});
         // Collapsed, and the list out of place: only UpdateWindows puts it back.
         form.GroupInfosClick();
         form.ListInfos->setGeometry(0, 0, 1, 1);
 
         form.ScanConnect->trigger();
         QVERIFY(form.Driver().Opened());
-        QStringList shownLines;
-        for (int i = 0; i < form.ListInfos->count(); ++i)
-            shownLines.append(form.ListInfos->item(i)->text());
-        QCOMPARE(shownLines, lines);
+        QCOMPARE(form.InfosLines(), lines);
         QCOMPARE(form.Scanner().Values().KernelCode, kernel);
         QCOMPARE(form.Scanner().Values().DeviceFlag, device);
         QCOMPARE(form.Scanner().Values().AppVersion, version);
@@ -798,32 +862,51 @@ private slots:
         }
     }
 
-    // After an acknowledged load the scanner's copy is read back.
+    // After an acknowledged load the scanner's copy is read back, under its
+    // own caption from an empty bar. A verified copy is told in the status
+    // bar; a difference, or a read-back that could not be made (nothing
+    // back, the scanner lost on the way), in a message in front of the
+    // progress window, once logged.
     void readBack_data()
     {
         QTest::addColumn<QStringList>("simArguments");
         QTest::addColumn<bool>("verify");
+        QTest::addColumn<bool>("lose"); // the simulator killed once the read-back started
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("status");
 
         const QString differs = QStringLiteral("Configuration relue différente de celle envoyée : Port");
-        QTest::newRow("agreeing") << QStringList() << true << QString() << "Configuration vérifiée";
-        QTest::newRow("differing") << QStringList{"--fault", "alter-config"} << true << differs << differs;
-        QTest::newRow("missing") << QStringList{"--fault", "forget-config"} << true << QString()
-                                 << "Configuration chargée, relecture impossible";
+        const QString impossible = QStringLiteral("Configuration chargée, relecture impossible : ");
+        const QString nothing = impossible + QStringLiteral("Erreur lors de la récupération de la config");
+        const QString lost = impossible + QStringLiteral("port %1 perdu");
+        const QStringList slow{"--baud", "9600", "--block-size", "10"};
+        QTest::newRow("agreeing") << QStringList() << true << false << QString() << "Configuration vérifiée"
+                                  << "Configuration vérifiée";
+        QTest::newRow("agreeing, in many blocks") << slow << true << false << QString() << "Configuration vérifiée"
+                                                  << "Configuration vérifiée";
+        QTest::newRow("differing") << QStringList{"--fault", "alter-config"} << true << false << differs << differs
+                                   << QString();
+        QTest::newRow("missing") << QStringList{"--fault", "forget-config"} << true << false << nothing << nothing
+                                 << QString();
+        QTest::newRow("scanner lost") << slow << true << true << lost << lost << QString();
         QTest::newRow("check turned off")
-            << QStringList{"--fault", "alter-config"} << false << QString() << "Load Config...";
+            << QStringList{"--fault", "alter-config"} << false << false << QString() << "Load Config..." << QString();
     }
     void readBack()
     {
         QFETCH(QStringList, simArguments);
         QFETCH(bool, verify);
+        QFETCH(bool, lose);
         QFETCH(QString, message);
         QFETCH(QString, logged);
+        QFETCH(QString, status);
         TSim sim;
         QTemporaryDir dir;
         const QString saved = dir.filePath(QStringLiteral("saved.bin"));
         QVERIFY(sim.Start(simArguments + QStringList{"--save", saved}));
+        message.replace(QStringLiteral("%1"), sim.Path());
+        logged.replace(QStringLiteral("%1"), sim.Path());
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
         TShown shown(&form);
@@ -833,15 +916,51 @@ private slots:
         QVERIFY(form.VerifyAfterLoad1->isChecked());
         form.VerifyAfterLoad1->setChecked(verify);
 
+        // Every step of the bar, under the caption it was shown with.
+        QList<QPair<QString, QPair<int, int>>> steps;
+        QProgressBar *bar = form.ProgressBox()->ProgressBarFile;
+        QObject scope;
+        connect(bar, &QProgressBar::valueChanged, &scope, [&](int value) {
+            const QString caption = form.ProgressBox()->LabelFile->text();
+            if (value > 0)
+                steps.append({caption, {value, bar->maximum()}});
+            if (lose && caption == QLatin1String("Relecture de la config") && value > 0)
+                sim.Process.Kill();
+        });
         form.ScanLoadConfig->trigger();
+        scope.disconnect();
         QTRY_VERIFY(QFile::exists(saved)); // the load itself went through
         QCOMPARE(shown.Messages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(shown.BoxBehind, message.isEmpty() ? QList<bool>() : QList<bool>{true});
         QVERIFY(!form.ProgressBox()->isVisible());
+        QCOMPARE(form.LabelScanStatus->text(), status);
         const QStringList log = window.Log();
         QCOMPARE(log.last(), logged);
         QCOMPARE(log.count(logged), 1);
-        QVERIFY(TransfersEnabled(form));
+        QCOMPARE(form.Driver().Opened(), !lose);
+        QCOMPARE(TransfersEnabled(form), !lose);
+        QCOMPARE(form.InfosLines().isEmpty(), lose);
+
+        // The load's bar fills up; the read-back's starts again at its first
+        // block, and fills up in turn unless the scanner went first.
+        const auto under = [&steps](const QString &caption) {
+            QList<QPair<int, int>> found;
+            for (const auto &[shownUnder, step] : steps)
+                if (shownUnder == caption)
+                    found.append(step);
+            return found;
+        };
+        const QList<QPair<int, int>> loading = under(QStringLiteral("Load Config"));
+        const QList<QPair<int, int>> rereading = under(QStringLiteral("Relecture de la config"));
+        QCOMPARE(loading.size() + rereading.size(), steps.size());
+        QVERIFY(!loading.isEmpty());
+        QCOMPARE(loading.last().first, loading.last().second);
+        QCOMPARE(rereading.isEmpty(), !verify);
+        if (verify) {
+            QCOMPARE(steps.first().first, QStringLiteral("Load Config"));
+            QCOMPARE(rereading.first().first, 1);
+            QCOMPARE(rereading.last().first == rereading.last().second, !lose);
+        }
     }
 
     // While a transfer runs the line's controls are off, and a click, a

@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -211,7 +213,8 @@ private slots:
         TMainForm &form = StartWithWeb(fixture, arguments);
 
         QCOMPARE(form.windowTitle(), form.StartupTitle() + QStringLiteral(" -  Connexion en cours..."));
-        // The entry points of the login are there, not offered.
+        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Connexion en cours..."));
+        // The design's entry points of the login are there, not offered.
         QVERIFY(form.LabelLogin->isHidden());
         QCOMPARE(form.LabelLogin->text(), kLoggedOut);
         for (QAction *action : {form.FileDownload, form.FileUpload, form.FileDownloadItem, form.FileUploadItem})
@@ -226,13 +229,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), ConnectionTitle(connected), 30000);
         QVERIFY(setOnMainThread);
         QCOMPARE(form.Web().Session()->Connected(), connected);
+        // The status bar's field says the same, and why when it failed.
+        QCOMPARE(form.LabelWebStatus->text(),
+                 connected ? QStringLiteral("Service web : Connecté") : QStringLiteral("Service web : Déconnecté"));
+        QCOMPARE(form.LabelWebStatus->toolTip(),
+                 connected ? QString() : QStringLiteral("Mot de passe ou login incorrect"));
         const QList<QJsonObject> requests = m_sim.Requests();
         QVERIFY(!requests.isEmpty());
         QCOMPARE(requests.constFirst()["query"].toString(),
                  QStringLiteral("pa=13&si=&lg=jean&pw=") + PasswordDigest(password));
     }
 
-    // "Connecté" while the service answers, "Déconnecté" once it is gone.
+    // "Connecté" while the service answers, "Déconnecté" once it is gone:
+    // the title and the status bar's field, with why as its tool tip.
     void titleFollowsTheService()
     {
         TWebSim service;
@@ -240,9 +249,14 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture, {}, ShortPauses());
         QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), ConnectionTitle(true), 30000);
+        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Connecté"));
+        QCOMPARE(form.LabelWebStatus->toolTip(), QString());
         service.Stop();
         QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), ConnectionTitle(false), 30000);
         QVERIFY(!form.Web().Session()->Connected());
+        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Déconnecté"));
+        const QString why = form.LabelWebStatus->toolTip();
+        QVERIFY2(why.startsWith(QStringLiteral("Erreur de communication avec le serveur (")), qPrintable(why));
     }
 
     // --- shutdown ------------------------------------------------------------
@@ -457,6 +471,31 @@ private slots:
         QCOMPARE(next.Password, keep ? password : QString());
         QCOMPARE(next.Keep, keep);
         QCOMPARE(next.Focus, QStringLiteral("EditPassword"));
+    }
+
+    // "Connexion au service web..." of the "Fichier" menu opens the dialog,
+    // logged in or not, and the dialog does what it does from the design's
+    // entry points.
+    void loginFromTheFileMenu()
+    {
+        m_sim.SetControl({{"accounts", QJsonObject{{"jean", "secret"}, {"marie", "autre"}}}});
+        TFormFixture fixture;
+        TMainForm &form = StartWithWeb(fixture, {QStringLiteral("log")});
+        QMenu *file = form.MainMenu1->actions().constFirst()->menu();
+        QVERIFY(file->actions().contains(form.FileWebLoginItem));
+        QVERIFY(form.FileWebLoginItem->isEnabled() && form.FileWebLoginItem->isVisible());
+
+        QVERIFY(WithLoginDialog([&] { form.FileWebLoginItem->trigger(); },
+                                [](TFormLogin &dialog) { TypeAndValidate(dialog, "jean", "secret", false); }));
+        QVERIFY(form.Web().Session()->LoggedIn());
+        QCOMPARE(form.LabelLogin->text(), QStringLiteral("jean - Cliquer ici pour se délogger"));
+        // Logged in, it still opens: other credentials replace these.
+        QVERIFY(WithLoginDialog([&] { form.FileWebLoginItem->trigger(); },
+                                [](TFormLogin &dialog) { TypeAndValidate(dialog, "marie", "autre", false); }));
+        QCOMPARE(form.Web().Session()->Copy().WebLogin, QStringLiteral("marie"));
+        QCOMPARE(form.Settings().WebLogin, QStringLiteral("marie"));
+        QCOMPARE(LoginRequests().size(), 2);
+        QCOMPARE(LoginLines(fixture), (QStringList{"Vérif Login OK : jean", "Vérif Login OK : marie"}));
     }
 
     // The server accepts but config.txt cannot be rewritten: the user sees

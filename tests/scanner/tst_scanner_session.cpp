@@ -81,28 +81,49 @@ class TestScannerSession : public QObject
 
 private slots:
     // Success: the caller's step (settings) runs before the log line that
-    // names the port. Failure: the port closed, the window's log line, and
-    // the driver's code with the sentence, nothing more to log.
+    // names the port. Failure: the port closed, the window's log line, the
+    // driver's code with the sentence, nothing more to log, and why in the
+    // status bar's words. A scanner speaking another protocol version is
+    // refused: no link is left up.
     void connect_data()
     {
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<bool>("autoMode");
         QTest::addColumn<bool>("exists");
-        QTest::addColumn<bool>("answers");
+        QTest::addColumn<int>("version"); // the scanner's answer; 0: silent
         QTest::addColumn<uint>("code");
-        QTest::newRow("scanner answers") << true << true << 0u;
-        QTest::newRow("scanner silent") << true << false << 20204u;
-        QTest::newRow("port cannot be opened") << false << false << 20201u;
+        QTest::addColumn<QString>("failure");
+        const QStringList com3{QStringLiteral("COM3")};
+        QTest::newRow("scanner answers") << com3 << false << true << 1 << 0u << "";
+        QTest::newRow("scanner silent") << com3 << false << true << 0 << 20204u
+                                        << "Aucune douchette ne répond sur COM3";
+        QTest::newRow("scanner silent, Auto") << QStringList{"COM3", "COM4"} << true << true << 0 << 20204u
+                                              << "Aucune douchette ne répond sur COM3, COM4";
+        QTest::newRow("port cannot be opened")
+            << com3 << false << false << 0 << 20201u
+            << "Impossible d'ouvrir COM3 : le port est déjà utilisé par un autre programme";
+        QTest::newRow("protocol version 2")
+            << com3 << false << true << 2 << 20205u << "Protocole de communication non supporté (version 2)";
+        QTest::newRow("no port listed, Auto") << QStringList() << true << true << 1 << 0u << "Aucun port COM à essayer";
+        QTest::newRow("no port chosen") << QStringList{QString()} << false << true << 1 << 0u
+                                        << "Aucun port COM à essayer";
     }
     void connect()
     {
+        QFETCH(QStringList, ports);
+        QFETCH(bool, autoMode);
         QFETCH(bool, exists);
-        QFETCH(bool, answers);
+        QFETCH(int, version);
         QFETCH(uint, code);
+        QFETCH(QString, failure);
+        const bool connects = failure.isEmpty();
         TLogCapture log;
         TMessageRecorder shown;
         TFakeLine line;
         line.Exists = exists;
-        if (answers)
-            AnswerHandshake(line, 1);
+        line.OpenFailure = QStringLiteral("le port est déjà utilisé par un autre programme\r\n");
+        if (version != 0)
+            AnswerHandshake(line, char(version));
         auto driver = MakeDriver(line);
         TScannerValues values;
         QStringList boxes;
@@ -111,14 +132,15 @@ private slots:
         hooks.Connected = [&] { logAtConnected = LogMessages(log); };
         TScannerSession session(*driver, values, hooks);
 
-        const TResult result = session.Connect({{QStringLiteral("COM3")}, 0, false, false});
-        QCOMPARE(result.Ok(), answers);
+        const TResult result = session.Connect({ports, 0, autoMode, false});
+        QCOMPARE(result.Ok(), connects);
         QCOMPARE(uint(result.Code()), code);
-        QCOMPARE(driver->Opened(), answers);
-        QCOMPARE(line.IsOpen, answers);
+        QCOMPARE(session.ConnectFailure(), failure);
+        QCOMPARE(driver->Opened(), connects);
+        QCOMPARE(line.IsOpen, connects);
         QCOMPARE(shown.Messages, QStringList());
         const QStringList messages = LogMessages(log);
-        if (answers) {
+        if (connects) {
             QCOMPARE(logAtConnected, QStringList());
             QCOMPARE(messages, QStringList{QStringLiteral("Douchette connectée sur port COM3")});
         } else {
@@ -128,6 +150,27 @@ private slots:
             QCOMPARE(messages.last(), kNotConnected);
             QCOMPARE(messages.count(kNotConnected), 1);
         }
+        if (version > 1) {
+            // Refused in the handshake (the answer byte 0), then nothing.
+            QCOMPARE(line.Writes.last().Bytes, QByteArray(1, '\0'));
+        }
+    }
+
+    // A connect that the window's closing stopped says nothing of why.
+    void connectStoppedByClose()
+    {
+        TLogCapture log;
+        TFakeLine line;
+        auto driver = MakeDriver(line);
+        TScannerValues values;
+        QStringList boxes;
+        TScannerSessionHooks hooks = Hooks(line, log, boxes);
+        hooks.Connect.CloseRequested = [&line] { return line.Writes.size() >= 2; };
+        TScannerSession session(*driver, values, hooks);
+        QVERIFY(!session.Connect({{QStringLiteral("COM3")}, 0, false, false}).Ok());
+        QCOMPARE(session.ConnectFailure(), QString());
+        QCOMPARE(line.Writes.size(), 2);
+        QVERIFY(!driver->Opened());
     }
 
     // With Auto the listed ports are tried in turn; the log names the one
@@ -339,12 +382,16 @@ private slots:
             QCOMPARE(LogMessages(log), QStringList());
             return;
         }
-        QCOMPARE(boxes, QStringList{QStringLiteral("Load Config after Load Config...")});
         // The scanner sends nothing back here: the check says so and the
         // load stands.
-        const QStringList expected = code == 0
-                                         ? QStringList{"Load Config...", "Configuration chargée, relecture impossible"}
-                                         : QStringList{"Load Config..."};
+        QStringList opened{QStringLiteral("Load Config after Load Config...")};
+        if (code == 0)
+            opened.append(QStringLiteral("Relecture de la config after Load Config..."));
+        QCOMPARE(boxes, opened);
+        const QStringList expected =
+            code == 0 ? QStringList{"Load Config...", "Configuration chargée, relecture impossible : Erreur lors de la "
+                                                      "récupération de la config"}
+                      : QStringList{"Load Config..."};
         QCOMPARE(LogMessages(log), expected);
         if (version != 1) {
             QVERIFY(line.Written().isEmpty()); // no frame passes another protocol
@@ -362,8 +409,11 @@ private slots:
         }
     }
 
-    // After an acknowledged load the scanner's copy is read back and both
-    // images are compared as the reader decodes them.
+    // After an acknowledged load the scanner's copy is read back, as a
+    // transfer of its own, and both images are compared as the reader
+    // decodes them. What the window makes of it: the status bar for a
+    // verified copy, a message for a difference or a read-back that could
+    // not be made.
     void readBack_data()
     {
         QTest::addColumn<QString>("back"); // what the scanner serves back
@@ -371,18 +421,25 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("outcome"); // TReadBack
         QTest::addColumn<QString>("logged");
+        QTest::addColumn<bool>("shown"); // the window shows `logged` in a message; otherwise the status bar
 
         const QString differs = QStringLiteral("Configuration relue différente de celle envoyée : ");
-        QTest::newRow("same bytes") << "same" << true << true << int(TReadBack::Verified) << "Configuration vérifiée";
+        const QString impossible = QStringLiteral("Configuration chargée, relecture impossible : ");
+        QTest::newRow("same bytes") << "same" << true << true << int(TReadBack::Verified) << "Configuration vérifiée"
+                                    << false;
         QTest::newRow("other bytes, same fields")
-            << "same fields" << true << true << int(TReadBack::Verified) << "Configuration vérifiée";
-        QTest::newRow("port changed") << "port" << true << false << int(TReadBack::Different) << differs + "Port";
-        QTest::newRow("key 2 changed") << "key" << true << false << int(TReadBack::Different) << differs + "Key 2";
+            << "same fields" << true << true << int(TReadBack::Verified) << "Configuration vérifiée" << false;
+        QTest::newRow("port changed") << "port" << true << false << int(TReadBack::Different) << differs + "Port"
+                                      << true;
+        QTest::newRow("key 2 changed") << "key" << true << false << int(TReadBack::Different) << differs + "Key 2"
+                                       << true;
         QTest::newRow("bad digest") << "corrupt" << true << false << int(TReadBack::Different)
-                                    << differs + "MD5 incorrect";
+                                    << differs + "MD5 incorrect" << true;
         QTest::newRow("nothing back") << "none" << true << true << int(TReadBack::Unavailable)
-                                      << "Configuration chargée, relecture impossible";
-        QTest::newRow("check off") << "port" << false << true << int(TReadBack::Off) << "Load Config...";
+                                      << impossible + "Erreur lors de la récupération de la config" << true;
+        QTest::newRow("port lost") << "lost" << true << true << int(TReadBack::Unavailable)
+                                   << impossible + "port COM3 perdu" << true;
+        QTest::newRow("check off") << "port" << false << true << int(TReadBack::Off) << "Load Config..." << false;
     }
     void readBack()
     {
@@ -391,8 +448,9 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(int, outcome);
         QFETCH(QString, logged);
+        QFETCH(bool, shown);
         TLogCapture log;
-        TMessageRecorder shown;
+        TMessageRecorder messages;
         TFakeLine line;
         auto driver = MakeLinkedDriver(line);
         QVERIFY(driver);
@@ -418,20 +476,27 @@ private slots:
         }
         if (back == QLatin1String("corrupt"))
             served[7] = char(served.at(7) ^ 0x01);
+        // Unplugged as the read-back's request goes out.
+        if (back == QLatin1String("lost"))
+            line.WritesBeforeGone = 2;
 
         line.Queue(BuildFrame(Block(1, 1, 0, 1, "1024")), 1);
         line.Queue(BuildFrame(Block(2, 1, 0, 1)), 1);
-        if (back != QLatin1String("none"))
+        if (back != QLatin1String("none") && back != QLatin1String("lost"))
             line.Queue(FileAnswer(16, served), 10);
-        QStringList boxes;
-        TScannerSession session(*driver, values, Hooks(line, log, boxes));
+        QStringList events;
+        TScannerSessionHooks hooks = Hooks(line, log, events);
+        hooks.Progress = [&events](int position, int maximum) {
+            events.append(QStringLiteral("%1/%2").arg(position).arg(maximum));
+        };
+        TScannerSession session(*driver, values, hooks);
         QVERIFY(session.VerifyAfterLoad());
         session.SetVerifyAfterLoad(verify);
 
         const TResult result = session.LoadConfig(root);
         QCOMPARE(result.Ok(), ok);
         QCOMPARE(int(session.LastReadBack()), outcome);
-        QCOMPARE(shown.Messages, QStringList());
+        QCOMPARE(messages.Messages, QStringList());
         if (ok) {
             QCOMPARE(LogMessages(log).last(), logged);
         } else {
@@ -439,11 +504,35 @@ private slots:
             QCOMPARE(result.Code(), 0u);
             QCOMPARE(result.LogLines(), QStringList{logged});
         }
+        QCOMPARE(session.LastReadBackText(), verify ? logged : QString());
+
+        // Shown once, logged once: a read-back that could not be made has
+        // its line written already.
+        const TScannerSession::TLoadReport report = session.ReportLoad(result);
+        QCOMPARE(report.Shown.has_value(), shown);
+        if (shown) {
+            QCOMPARE(report.Shown->Text(), logged);
+            QCOMPARE(report.Shown->LogLines(), ok ? QStringList() : QStringList{logged});
+        }
+        QCOMPARE(report.Status, outcome == int(TReadBack::Verified) ? logged : QString());
+
+        // The load's box and its one block, then the read-back's box from an
+        // empty bar and its block.
+        QStringList expected{QStringLiteral("Load Config after Load Config..."), QStringLiteral("2/1")};
+        if (verify)
+            expected.append(QStringLiteral("Relecture de la config after Load Config..."));
+        if (verify && back != QLatin1String("none") && back != QLatin1String("lost"))
+            expected.append(QStringLiteral("1/1"));
+        QCOMPARE(events, expected);
+
         const QList<QByteArray> frames = SplitFrames(line.Written());
         // Request and block, then the read-back's request and the
         // acknowledgement of what came back.
-        QCOMPARE(frames.size(), !verify ? 2 : back == QLatin1String("none") ? 3 : 4);
-        if (verify)
+        QCOMPARE(frames.size(), !verify                         ? 2
+                                : back == QLatin1String("none") ? 3
+                                : back == QLatin1String("lost") ? 2
+                                                                : 4);
+        if (verify && back != QLatin1String("lost"))
             QCOMPARE(frames.at(2), Block(1, 16, 0, 1, "TempCfg"));
     }
 

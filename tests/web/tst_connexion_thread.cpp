@@ -70,12 +70,18 @@ private slots:
             onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
             titles.append(title);
         });
+        QList<QPair<bool, QString>> states;
+        connect(&thread, &TConnexionThread::StateChanged, &receiver, [&](bool connected, const QString &failure) {
+            states.append({connected, failure});
+        });
 
         thread.Start();
         QVERIFY(thread.wait(60000));
         QTRY_COMPARE(titles.size(), 2);
         QVERIFY(onMainThread);
         QCOMPARE(titles, QStringList({ConnectionTitle(true), ConnectionTitle(false)}));
+        QCOMPARE(states, (QList<QPair<bool, QString>>{{true, QString()},
+                                                      {false, QStringLiteral("Mot de passe ou login incorrect")}}));
         QCOMPARE(pauses.size(), 2);
         QCOMPARE(pauses[0].Rounds, 301);
         QCOMPARE(pauses[0].RoundsSlept, 301);

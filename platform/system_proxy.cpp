@@ -1,9 +1,9 @@
 #include "system_proxy.h"
 
 #include <QRegularExpression>
-#include <QtGlobal>
 #include <QStringList>
 #include <QUrl>
+#include <QtGlobal>
 
 namespace {
 

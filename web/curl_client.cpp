@@ -456,8 +456,8 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
         // The proxy answered the tunnel with a refusal (a login it wants or
         // refuses, a host it will not reach): the service was never asked,
         // whatever number libcurl gives it.
-        const QString shown = ProxyForDisplay(
-            proxy.Kind == TProxyChoice::TKind::Proxy ? proxy.Proxy : EnvironmentHttpsProxy());
+        const QString shown =
+            ProxyForDisplay(proxy.Kind == TProxyChoice::TKind::Proxy ? proxy.Proxy : EnvironmentHttpsProxy());
         // Put together by hand: a login may hold "%1" once decoded, which
         // a second arg() would fill in.
         WriteLog(QStringLiteral("Le proxy ") + (shown.isEmpty() ? QString() : shown + QLatin1Char(' '))

@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(form.Web().Session()->Connected(), connected);
         const QList<QJsonObject> asked = proxy.Requests();
         QVERIFY(!asked.isEmpty());
-        QCOMPARE(asked.constFirst()["line"].toString(), QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1").arg(m_sim.Port));
+        QCOMPARE(asked.constFirst()["line"].toString(),
+                 QStringLiteral("CONNECT 127.0.0.1:%1 HTTP/1.1").arg(m_sim.Port));
         QCOMPARE(asked.constFirst()["authorized"].toBool(), connected);
         QCOMPARE(m_sim.Requests().isEmpty(), !connected);
         fixture.Form.reset();

@@ -67,7 +67,7 @@ private slots:
         QTest::addColumn<QStringList>("proxyOptions");
         QTest::addColumn<QStringList>("variables"); // NAME=value
         QTest::addColumn<uint>("result");
-        QTest::addColumn<int>("tunnels"); // the CONNECTs the proxy was asked
+        QTest::addColumn<int>("tunnels");        // the CONNECTs the proxy was asked
         QTest::addColumn<QStringList>("logged"); // after the InternetOpenUrl line
         QTest::addColumn<QString>("secret");     // never in the log nor in the text
 
@@ -79,8 +79,9 @@ private slots:
         // Headers the service would send, in the proxy's own reply to
         // CONNECT: an announced digest and a refusal the service never gave.
         QTest::newRow("the proxy's headers in its 200 are not the service's")
-            << QStringList{"--header", "X-Vorlenta-MD5: 00000000000000000000000000000000", "--header",
-                           "X-Vorlenta-Passwd: 0", "--header", "X-Vorlenta-Context: proxy"}
+            << QStringList{"--header", "X-Vorlenta-MD5: 00000000000000000000000000000000",
+                           "--header", "X-Vorlenta-Passwd: 0",
+                           "--header", "X-Vorlenta-Context: proxy"}
             << QStringList{"https_proxy={proxy}"} << 0u << 1 << QStringList() << "";
         // Characters that must be percent-encoded in a URL's login.
         QTest::newRow("login in the proxy URL")
@@ -98,8 +99,8 @@ private slots:
             << QStringList{"--refuse", "403"} << QStringList{"https_proxy={proxy}"} << 12029u << 1
             << QStringList{"Le proxy http://127.0.0.1:{port} " + refused.arg(403)} << "";
         QTest::newRow("all_proxy when no https_proxy: named when it refuses")
-            << QStringList{"--refuse", "403"} << QStringList{"all_proxy=http://ana:cle@127.0.0.1:{port}"} << 12029u
-            << 1 << QStringList{"Le proxy http://ana:****@127.0.0.1:{port} " + refused.arg(403)} << "cle@";
+            << QStringList{"--refuse", "403"} << QStringList{"all_proxy=http://ana:cle@127.0.0.1:{port}"} << 12029u << 1
+            << QStringList{"Le proxy http://ana:****@127.0.0.1:{port} " + refused.arg(403)} << "cle@";
         // The refusing proxy shows whether it was asked.
         QTest::newRow("no_proxy names the service's host: direct")
             << QStringList{"--refuse", "403"} << QStringList{"https_proxy={proxy}", "no_proxy=127.0.0.1"} << 0u << 0

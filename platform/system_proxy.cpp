@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+#include <QtGlobal>
 
 namespace {
 
@@ -181,4 +182,33 @@ TProxyChoice StaticProxyChoice(const QString &proxyList, const QString &bypassLi
     if (proxy.isEmpty() || ProxyBypassed(bypassList, parsed.host(), parsed.port(443)))
         return {TProxyChoice::TKind::Direct, {}};
     return {TProxyChoice::TKind::Proxy, proxy};
+}
+
+QString EnvironmentHttpsProxy()
+{
+    // libcurl reads the upper-case form of a scheme's variable too, except
+    // for http_proxy, which is not this request's.
+    for (const char *name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const QString value = qEnvironmentVariable(name);
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+QString ProxyForDisplay(const QString &proxy)
+{
+    // The last '@' ends the login even when the password holds one that was
+    // not percent-encoded; a '/' or '?' before it is then part of the
+    // password too, never a reason to show it.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    const QRegularExpressionMatch schemeMatch = scheme.match(proxy);
+    const qsizetype loginStart = schemeMatch.hasMatch() ? schemeMatch.capturedLength() : 0;
+    const qsizetype at = proxy.lastIndexOf(QLatin1Char('@'));
+    if (at < loginStart)
+        return proxy;
+    const qsizetype colon = proxy.indexOf(QLatin1Char(':'), loginStart);
+    if (colon < 0 || colon > at)
+        return proxy;
+    return proxy.left(colon + 1) + QStringLiteral("****") + proxy.mid(at);
 }

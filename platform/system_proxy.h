@@ -45,3 +45,12 @@ bool ProxyBypassed(const QString &bypassList, const QString &host, int port);
 // The choice a fixed proxy list and its bypass list give for `url`: Direct
 // when no proxy applies to it.
 TProxyChoice StaticProxyChoice(const QString &proxyList, const QString &bypassList, const QString &url);
+
+// The proxy libcurl takes from the environment for an https:// URL that
+// no_proxy does not exempt: the first of https_proxy, HTTPS_PROXY,
+// all_proxy, ALL_PROXY that is set and not empty; empty when none is.
+QString EnvironmentHttpsProxy();
+
+// A proxy address as a message may show it: a password in it (the
+// "user:password@" of the URL, with or without a scheme) becomes "****".
+QString ProxyForDisplay(const QString &proxy);

@@ -163,6 +163,39 @@ bool SchannelRefusedInHandshake(const QByteArray &errorText)
                         "crypt_e_no_revocation_check", "0x80092012", "crypt_e_revocation_offline", "0x80092013"});
 }
 
+// Sets a request's options one by one and keeps the first refusal with
+// libcurl's own code: a request that lacks one of them (the certificate
+// checks, HTTP/1.0, no redirects) is not the tool's request and is not sent.
+class TOptionSetter
+{
+public:
+    explicit TOptionSetter(CURL *easy) : m_easy(easy) {}
+
+    template <typename T> void operator()(CURLoption option, T value)
+    {
+        if (m_failed != CURLE_OK)
+            return;
+        m_failed = curl_easy_setopt(m_easy, option, value);
+        if (m_failed != CURLE_OK)
+            m_option = option;
+    }
+
+    CURLcode Failed() const { return m_failed; }
+    int Option() const { return int(m_option); }
+
+private:
+    CURL *m_easy;
+    CURLcode m_failed = CURLE_OK;
+    CURLoption m_option{};
+};
+
+// A call into libcurl that failed outside the transfer itself: the log
+// keeps which one and libcurl's number, which no client number says.
+void LogClientFailure(const QString &step, int code)
+{
+    WriteLog(QStringLiteral("Erreur du client HTTP : %1 a échoué (code libcurl %2)").arg(step, QString::number(code)));
+}
+
 } // namespace
 
 TErrorCode MapCurlError(int curlCode, const TCertificateRefusal &refusal)
@@ -287,71 +320,87 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
     transfer.Easy = easy.get();
 
     CURL *e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.constData());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    TOptionSetter set(e);
+    set(CURLOPT_URL, url.constData());
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_HTTPGET, 1L);
+    set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    set(CURLOPT_USERAGENT, userAgent.constData());
+    set(CURLOPT_HTTPHEADER, headers);
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty()) {
         // The named authorities replace the system's; verification stays on.
-        curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        set(CURLOPT_CAINFO, caFile.constData());
+        set(CURLOPT_CAPATH, nullptr);
     }
     // Schannel checks revocation and refuses a certificate that names no
     // place to check it (any private authority's, the tests' own); where the
     // certificate does name one, it is still checked.
     if (schannel)
-        curl_easy_setopt(e, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_REVOKE_BEST_EFFORT));
+        set(CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_REVOKE_BEST_EFFORT));
     switch (proxy.Kind) {
     case TProxyChoice::TKind::Library: break;
     case TProxyChoice::TKind::Direct:
         // Also overrides a proxy the environment names.
-        curl_easy_setopt(e, CURLOPT_PROXY, "");
+        set(CURLOPT_PROXY, "");
         break;
     case TProxyChoice::TKind::Proxy:
-        curl_easy_setopt(e, CURLOPT_PROXY, proxyUrl.constData());
+        set(CURLOPT_PROXY, proxyUrl.constData());
         // The system's exceptions were applied already; no_proxy of the
         // environment is not the user's choice here.
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+        set(CURLOPT_NOPROXY, "");
         break;
     }
     // The proxy's answer to CONNECT is no reply of the service: its header
     // block must not be judged as one.
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(CURLOPT_ERRORBUFFER, errorText);
+    set(CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
     // A request cut while the host name is being looked up would otherwise
     // wait for the system's resolver to give up (seconds): the lookup is
-    // left to end on its own thread, which frees what it holds.
+    // left to end on its own thread, which frees what it holds. Only a help
+    // for the shutdown: a libcurl that refuses it still sends the request.
     curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
 #endif
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(options.ConnectTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, long(kBodyChunk));
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HeaderLine);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, BodyBytes);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, Traffic);
-    curl_easy_setopt(e, CURLOPT_DEBUGDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, long(options.ConnectTimeoutMs));
+    set(CURLOPT_BUFFERSIZE, long(kBodyChunk));
+    set(CURLOPT_HEADERFUNCTION, HeaderLine);
+    set(CURLOPT_HEADERDATA, &transfer);
+    set(CURLOPT_WRITEFUNCTION, BodyBytes);
+    set(CURLOPT_WRITEDATA, &transfer);
+    set(CURLOPT_DEBUGFUNCTION, Traffic);
+    set(CURLOPT_DEBUGDATA, &transfer);
+    set(CURLOPT_VERBOSE, 1L);
 
-    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK)
+    if (set.Failed() != CURLE_OK) {
+        LogClientFailure(QStringLiteral("curl_easy_setopt (option %1)").arg(set.Option()), set.Failed());
+        return MapCurlError(set.Failed());
+    }
+
+    const CURLMcode added = curl_multi_add_handle(multi.get(), e);
+    if (added != CURLM_OK) {
+        LogClientFailure(QStringLiteral("curl_multi_add_handle"), added);
         return ErrorCodes::HttpInternalError;
+    }
     const bool attached = !options.Stop || options.Stop->Attach(multi.get());
 
     bool cancelled = !attached;
     bool idle = false;
     CURLcode code = CURLE_OK;
+    // A multi call that fails ends the request: calling it again would only
+    // fail again, at once, in a loop that never waits.
+    const char *failedCall = nullptr;
+    CURLMcode failedMulti = CURLM_OK;
     const auto idleLimit = std::chrono::milliseconds(options.IdleTimeoutMs);
     while (!cancelled) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
+        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        if (performed != CURLM_OK) {
+            failedCall = "curl_multi_perform";
+            failedMulti = performed;
             break;
         }
         int queued = 0;
@@ -374,7 +423,12 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
             waitMs = int(std::min<std::chrono::milliseconds::rep>(
                 waitMs, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
         }
-        curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+        const CURLMcode polled = curl_multi_poll(multi.get(), nullptr, 0, waitMs, nullptr);
+        if (polled != CURLM_OK) {
+            failedCall = "curl_multi_poll";
+            failedMulti = polled;
+            break;
+        }
         cancelled = options.Stop && options.Stop->Stopped();
     }
     if (options.Stop && attached)
@@ -385,14 +439,33 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
     refusal.Schannel = schannel;
     if (code == CURLE_PEER_FAILED_VERIFICATION)
         curl_easy_getinfo(e, CURLINFO_SSL_VERIFYRESULT, &refusal.VerifyResult);
+    long connectCode = 0;
+    curl_easy_getinfo(e, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (schannel)
         refusal.ErrorText = QByteArray(errorText);
     curl_multi_remove_handle(multi.get(), e);
 
     if (cancelled)
         return ErrorCodes::HttpCancelled;
+    if (failedCall) {
+        LogClientFailure(QString::fromLatin1(failedCall), failedMulti);
+        return reader.Finish(ErrorCodes::HttpInternalError);
+    }
     TErrorCode transport = idle ? ErrorCodes::HttpTimeout : MapCurlError(code, refusal);
-    if (transport == ErrorCodes::HttpInternalError && reader.Result() == 0)
+    if (code != CURLE_OK && connectCode >= 300) {
+        // The proxy answered the tunnel with a refusal (a login it wants or
+        // refuses, a host it will not reach): the service was never asked,
+        // whatever number libcurl gives it.
+        const QString shown =
+            ProxyForDisplay(proxy.Kind == TProxyChoice::TKind::Proxy ? proxy.Proxy : EnvironmentHttpsProxy());
+        // Put together by hand: a login may hold "%1" once decoded, which
+        // a second arg() would fill in.
+        WriteLog(QStringLiteral("Le proxy ") + (shown.isEmpty() ? QString() : shown + QLatin1Char(' '))
+                 + QStringLiteral("a refusé la connexion au serveur (réponse HTTP ") + QString::number(connectCode)
+                 + QLatin1Char(')'));
+        transport = ErrorCodes::HttpCannotConnect;
+    } else if (transport == ErrorCodes::HttpInternalError && reader.Result() == 0) {
         WriteLog(QStringLiteral("Erreur du client HTTP non répertoriée (libcurl %1)").arg(int(code)));
+    }
     return reader.Finish(transport);
 }

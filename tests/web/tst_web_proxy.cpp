@@ -190,6 +190,41 @@ private slots:
         QCOMPARE(choice.Proxy, proxy);
     }
 
+    // A proxy address as the log may show it: never with its password.
+    void proxyForDisplay_data()
+    {
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("login and password") << "http://jean:secret@proxy.example:3128"
+                                            << "http://jean:****@proxy.example:3128";
+        QTest::newRow("percent-encoded password") << "http://jean:p%40ss%3Aw@proxy.example:3128"
+                                                  << "http://jean:****@proxy.example:3128";
+        QTest::newRow("'@' and '/' left raw in the password") << "http://jean:a/b@c@proxy.example:3128/"
+                                                              << "http://jean:****@proxy.example:3128/";
+        QTest::newRow("no scheme") << "jean:secret@proxy.example:3128"
+                                   << "jean:****@proxy.example:3128";
+        QTest::newRow("no scheme, '://' in the password") << "jean:a://b@proxy.example:3128"
+                                                          << "jean:****@proxy.example:3128";
+        QTest::newRow("empty password") << "http://jean:@proxy.example:3128"
+                                        << "http://jean:****@proxy.example:3128";
+        QTest::newRow("login without password") << "http://jean@proxy.example:3128"
+                                                << "http://jean@proxy.example:3128";
+        QTest::newRow("no login") << "http://proxy.example:3128"
+                                  << "http://proxy.example:3128";
+        QTest::newRow("no login, IPv6") << "http://[2001:db8::1]:3128"
+                                        << "http://[2001:db8::1]:3128";
+        QTest::newRow("login, IPv6") << "socks5h://ana:cle@[2001:db8::1]:1080"
+                                     << "socks5h://ana:****@[2001:db8::1]:1080";
+        QTest::newRow("nothing") << ""
+                                 << "";
+    }
+    void proxyForDisplay()
+    {
+        QFETCH(QString, proxy);
+        QFETCH(QString, shown);
+        QCOMPARE(ProxyForDisplay(proxy), shown);
+    }
+
     void schannelInUse_data()
     {
         QTest::addColumn<QByteArray>("version");

@@ -2,6 +2,7 @@
 // The local HTTPS test service (tools/orvandel-web-sim.py) as a child
 // process, with a throw-away authority made by openssl for the life of the
 // object. Start() points ORVANDEL_ENDPOINT and ORVANDEL_CA_BUNDLE at it.
+// The CONNECT proxy (tools/orvandel-connect-proxy.py) likewise.
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -53,6 +54,25 @@ public:
     }
 
     bool Running() { return m_pid > 0 && !Reap(false); }
+
+    // The port a server child prints as the first line of `output`; 0 when
+    // it ends or prints none within 30 s.
+    int FirstLinePort(const QString &output)
+    {
+        const QDeadlineTimer deadline(30000);
+        QFile out(output);
+        for (;;) {
+            if (out.open(QIODevice::ReadOnly)) {
+                const QByteArray line = out.readLine();
+                out.close();
+                if (line.endsWith('\n'))
+                    return line.trimmed().toInt();
+            }
+            if (deadline.hasExpired() || !Running())
+                return 0;
+            QThread::msleep(20);
+        }
+    }
 
     // Waits for the end; true when it ended by itself with status 0.
     bool Finish(int timeoutMs)
@@ -150,22 +170,9 @@ public:
                               File("server.key"), "--control", File("control.json"), "--record", File("record.jsonl")},
                              File("sim.out"), File("sim.err")))
             return Fail(QStringLiteral("the service did not start"));
-        // Its first line is the port it listens on.
-        const QDeadlineTimer deadline(30000);
-        QFile out(File("sim.out"));
-        while (Port <= 0) {
-            if (out.open(QIODevice::ReadOnly)) {
-                const QByteArray line = out.readLine();
-                if (line.endsWith('\n'))
-                    Port = line.trimmed().toInt();
-                out.close();
-            }
-            if (Port > 0)
-                break;
-            if (deadline.hasExpired() || !m_process.Running())
-                return Fail(QStringLiteral("the service gave no port: ") + ReadText("sim.err"));
-            QThread::msleep(20);
-        }
+        Port = m_process.FirstLinePort(File("sim.out"));
+        if (Port <= 0)
+            return Fail(QStringLiteral("the service gave no port: ") + ReadText("sim.err"));
         UseAuthority(QStringLiteral("ca"));
         qputenv("ORVANDEL_ENDPOINT", Endpoint().toUtf8());
         // Loopback requests never go through a proxy of the machine.
@@ -254,4 +261,63 @@ private:
     QTemporaryDir m_dir;
     TChildProcess m_process;
     int m_generation = 0;
+};
+
+// tools/orvandel-connect-proxy.py as a child process, recording what it was
+// asked.
+class TConnectProxy
+{
+public:
+    // `options`: the tool's --login, --refuse, --header.
+    bool Start(const QStringList &options = {})
+    {
+        if (!m_dir.isValid())
+            return Fail(QStringLiteral("no folder for the proxy"));
+        if (!m_process.Start(QStringLiteral(ORVANDEL_PYTHON),
+                             QStringList{QStringLiteral(ORVANDEL_CONNECT_PROXY), "--record", File("record.jsonl")}
+                                 + options,
+                             File("proxy.out"), File("proxy.err")))
+            return Fail(QStringLiteral("the proxy did not start"));
+        Port = m_process.FirstLinePort(File("proxy.out"));
+        if (Port <= 0) {
+            QFile errors(File("proxy.err"));
+            return Fail(QStringLiteral("the proxy gave no port: ")
+                        + (errors.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(errors.readAll()) : QString()));
+        }
+        return true;
+    }
+
+    // Its address as libcurl takes it, with `login` ("user:password",
+    // already percent-encoded) when given.
+    QString Url(const QString &login = {}) const
+    {
+        return QStringLiteral("http://") + (login.isEmpty() ? QString() : login + QLatin1Char('@'))
+               + QStringLiteral("127.0.0.1:%1").arg(Port);
+    }
+
+    // One entry per request it read: "line" (the request line) and
+    // "authorized".
+    QList<QJsonObject> Requests() const
+    {
+        QList<QJsonObject> entries;
+        QFile file(File("record.jsonl"));
+        if (file.open(QIODevice::ReadOnly))
+            while (!file.atEnd())
+                entries.append(QJsonDocument::fromJson(file.readLine()).object());
+        return entries;
+    }
+
+    int Port = 0;
+    QString Error;
+
+private:
+    QString File(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    bool Fail(const QString &why)
+    {
+        Error = why;
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    TChildProcess m_process;
 };

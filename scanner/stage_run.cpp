@@ -163,17 +163,28 @@ void TStageRun::RunPort(int index)
     driver.SetCradle(m_options.Cradle ? 1 : 0);
     driver.SetPortName(port);
 
+    const auto portFailed = [&] {
+        const TResult failure = TResult::Failure(driver.LastError());
+        Report([&] {
+            if (m_hooks.PortFailed)
+                m_hooks.PortFailed(port, failure);
+        });
+    };
+    // Every port is tried once even when the others have already reached
+    // the count: a port that cannot be used must fail the run, whichever
+    // thread started first.
+    if (!driver.Open()) {
+        portFailed();
+        return;
+    }
+
     TLastScanner last;
     bool silent = false;
     while (!Ending()) {
         // Each link ends with the port closed, so each new wait opens it
         // again (with the cradle's speed negotiation when asked).
         if (!driver.Opened() && !driver.Open()) {
-            const TResult failure = TResult::Failure(driver.LastError());
-            Report([&] {
-                if (m_hooks.PortFailed)
-                    m_hooks.PortFailed(port, failure);
-            });
+            portFailed();
             break;
         }
         // The connect's retries, for as long as the run lasts.

@@ -633,6 +633,20 @@ void TMainForm::SearchPorts(const QStringList &candidates, const TPortLabeler &l
 {
     QStringList ports;
     SearchValidePortCom(*m_driver, ports, candidates);
+    // The port of the last successful connection is chosen again while it
+    // exists, also when the search does not list it (a path typed for the
+    // simulator, a link to the device).
+    int chosen = ports.isEmpty() ? -1 : 0;
+    const QString saved = m_settings ? m_settings->DefaultCom : QString();
+    if (!saved.isEmpty()) {
+        chosen = int(ports.indexOf(saved));
+        if (chosen < 0 && PortExists(*m_driver, saved)) {
+            ports.append(saved);
+            chosen = int(ports.size()) - 1;
+        }
+        if (chosen < 0)
+            chosen = ports.isEmpty() ? -1 : 0;
+    }
     ComboComPort->clear();
     ComboComPort->addItems(ports);
     // The drop-down is as wide as its longest line, not the narrow field.
@@ -647,7 +661,7 @@ void TMainForm::SearchPorts(const QStringList &candidates, const TPortLabeler &l
         width = qMax(width, metrics.horizontalAdvance(PortListText(ports.at(i), label)));
     }
     ComboComPort->view()->setMinimumWidth(width + 24);
-    ComboComPort->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    ComboComPort->setCurrentIndex(chosen);
 }
 
 void TMainForm::EndScannerLink()

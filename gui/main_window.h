@@ -115,7 +115,9 @@ public:
     // The serial driver, created at start-up and kept for the run.
     TComCipher80XX &Driver() { return *m_driver; }
     // The port search over the given device names, at start-up and by
-    // "Actualiser COM": refills ComboComPort and selects its first entry.
+    // "Actualiser COM": refills ComboComPort and selects its first entry, or
+    // the settings' DefaultCom while that port exists (added to the list
+    // when the search did not find it).
     // Each entry's drop-down line and tool tip tell what is plugged in
     // behind it (labeler, SerialPortLabel when empty); its text stays the
     // port's name.

@@ -11,7 +11,8 @@ class QString;
 class QWidget;
 
 // Fonts of the window. Tahoma is loaded from the system, or from the fonts
-// that Wine ships on Linux; a close sans font stands in when neither exists.
+// that Wine ships on Linux; a close sans font stands in when neither exists,
+// and for a font made of bitmaps only, which would not scale.
 QFont WindowFont(int pixelSize);
 // "MS Sans Serif" likewise, for the About box.
 QFont DialogFont(int pixelSize);

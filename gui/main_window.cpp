@@ -168,6 +168,9 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     StatusBar->setSizeGripEnabled(false);
     StatusBar->setFont(WindowFont(11));
     StatusBar->setFixedHeight(kStatusBarHeight);
+    // The bar paints its message itself; its name carries it to screen
+    // readers (setting the name tells them of the change).
+    connect(StatusBar, &QStatusBar::messageChanged, StatusBar, &QWidget::setAccessibleName);
     client->Top1 = ToolBar1;
     client->Top2 = Panel1;
     client->Bottom = StatusBar;
@@ -486,6 +489,7 @@ void TMainForm::BuildTopBar()
     ComboComPort->setEditable(true);
     ComboComPort->setGeometry(682, 2, 96, 22);
     ComboComPort->setItemDelegate(new TPortItemDelegate(ComboComPort));
+    ComboComPort->setAccessibleName(QStringLiteral("Port COM")); // no label of its own
     ComboComPort->hide(); // shown at the end of start-up
 
     CheckAutoConnect = new QCheckBox(QStringLiteral("Auto"), Panel1);
@@ -536,6 +540,7 @@ void TMainForm::BuildInfos()
     GroupInfos = MakeGroup(m_groupsLayer, "GroupInfos", QStringLiteral("Scan Infos"), WindowDesign::GroupInfos);
     ListInfos = new QListWidget(GroupInfos);
     ListInfos->setObjectName(QStringLiteral("ListInfos"));
+    ListInfos->setAccessibleName(GroupInfos->title());
     ListInfos->setFont(WindowFont(11));
     ListInfos->setGeometry(WindowDesign::ListInfos);
     ListInfos->setUniformItemSizes(true);

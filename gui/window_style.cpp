@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHash>
+#include <QLabel>
 #include <QStringList>
 
 namespace {
@@ -84,6 +85,27 @@ void SetHelp(QAction *action, const QString &hint)
 {
     action->setToolTip(ShortHint(hint));
     action->setStatusTip(LongHint(hint));
+}
+
+QString AccessibleCaption(const QString &caption)
+{
+    QString name;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        // "&&" stands for one "&"; a single "&" only marks the mnemonic.
+        if (caption.at(i) == QLatin1Char('&') && ++i >= caption.size())
+            break;
+        name += caption.at(i);
+    }
+    name = name.trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.trimmed();
+}
+
+void LabelField(QLabel *label, QWidget *field)
+{
+    label->setBuddy(field);
+    field->setAccessibleName(AccessibleCaption(label->text()));
 }
 
 QGroupBox *MakeGroup(QWidget *parent, const char *name, const QString &caption, const QRect &place)

@@ -6,6 +6,7 @@
 class QAction;
 class QFont;
 class QGroupBox;
+class QLabel;
 class QRect;
 class QString;
 class QWidget;
@@ -21,6 +22,16 @@ QFont DialogFont(int pixelSize);
 // status bar the part after it; without a bar both show the whole text.
 void SetHelp(QWidget *widget, const QString &hint);
 void SetHelp(QAction *action, const QString &hint);
+
+// What a screen reader calls a field after its label: the caption without
+// its mnemonic mark and the colon that ends it ("Version HTTP :" gives
+// "Version HTTP").
+QString AccessibleCaption(const QString &caption);
+// Makes the label the field's label: its buddy (its mnemonic, when it has
+// one, moves the focus there) and the field's accessible name, which
+// screen readers read also where the label is not consulted (drop-downs
+// on Linux read their current item otherwise).
+void LabelField(QLabel *label, QWidget *field);
 
 // A collapsible group box in the groups' font, at its design place, expanded.
 QGroupBox *MakeGroup(QWidget *parent, const char *name, const QString &caption, const QRect &place);

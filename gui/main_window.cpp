@@ -162,6 +162,13 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
          {m_form->GroupVorlenta, m_form->GroupVorlNet, m_form->GroupDetails, m_form->GroupDouchette, m_form->GroupWifi,
           m_form->GroupNetwork, m_form->GroupWLAN, m_form->GroupSecurity, GroupInfos})
         group->installEventFilter(this);
+    // The wheel over a drop-down that has not the focus scrolls the band
+    // (eventFilter), as the wheel goes to the focused control on Windows:
+    // scrolling never changes a value unseen.
+    for (QComboBox *combo : m_form->findChildren<QComboBox *>()) {
+        combo->setFocusPolicy(Qt::StrongFocus);
+        combo->installEventFilter(this);
+    }
 
     StatusBar = new QStatusBar(m_client);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -868,6 +875,13 @@ void TMainForm::GroupSecurityClick()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Wheel) {
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (combo && !combo->hasFocus()) {
+            QCoreApplication::sendEvent(m_scroll->viewport(), event);
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto *group = qobject_cast<QGroupBox *>(watched);
         auto *mouse = static_cast<QMouseEvent *>(event);

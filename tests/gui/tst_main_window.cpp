@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <memory>
 #include <signal.h>
 
@@ -825,6 +826,41 @@ private slots:
             else // taller than the band on the smallest screen: its top
                 QVERIFY(viewport->rect().contains(field->mapTo(viewport, QPoint(0, 0))));
         }
+    }
+
+    // The wheel over a drop-down without the focus scrolls the band and
+    // leaves the drop-down's value; the focused one takes it.
+    void wheelScrollsPastDropDowns()
+    {
+        TFormFixture fixture;
+        fixture.ScreenArea = QRect(0, 0, 1366, 768);
+        TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
+        QScrollBar *bar = form.GroupsScroll()->verticalScrollBar();
+        bar->setValue(0);
+        QComboBox *combo = fields.ComboBeep;
+        QVERIFY(combo->focusPolicy() != Qt::WheelFocus); // the wheel gives it no focus
+        combo->setCurrentIndex(0);
+        const int index = 0;
+        auto turn = [combo] {
+            const QPointF at = combo->rect().center();
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        };
+        turn();
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(combo->currentIndex(), index);
+
+        combo->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->hasFocus(), 30000);
+        const int scrolled = bar->value();
+        turn();
+        QCOMPARE(combo->currentIndex(), index + 1);
+        QCOMPARE(bar->value(), scrolled);
     }
 
     void groupClicks_data()

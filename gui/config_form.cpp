@@ -117,6 +117,7 @@ TConfigForm::TConfigForm(QWidget *parent) : QWidget(parent)
     BuildDetails();
     BuildDouchette();
     BuildWifi();
+    LabelFields();
     ConnectHandlers();
     m_checks = new TCheckedEdits(*this);
 }
@@ -337,6 +338,67 @@ void TConfigForm::BuildWifi()
     CheckWpa2 = MakeCheck(g, "CheckWpa2", QStringLiteral("WPA 2"), 84, 230, 70);
     LblWpaPassphrase = MakeLabel(g, "LblWpaPassphrase", QStringLiteral("Passphrase :"), 166, 230, 68);
     EditWpaPassphrase = MakeEdit(g, "EditWpaPassphrase", 236, 230, 300);
+}
+
+void TConfigForm::LabelFields()
+{
+    // Each field with the label on its left; the unit labels after the
+    // fields ("secondes", "minutes") and "Serveur :" over its row label none.
+    const std::pair<QLabel *, QWidget *> pairs[] = {
+        {LblLogin, EditLogin},
+        {LblVorlPassword, EditVorlPassword},
+        {LblAgent, EditAgent},
+        {LblServerIp, EditServerIp},
+        {LblPort, EditServerPort},
+        {LblHttp, ComboHttp},
+        {LblHost, EditHost},
+        {LblArdane, ComboArdane},
+        {LblTimeOut, EditTimeOut},
+        {LblPreprod, EditPreprod},
+        {LblPhone, ComboPhone},
+        {LblPlace, ComboPlace},
+        {LblName, ComboName},
+        {LblHistory, ComboHistory},
+        {LblListing, ComboListing},
+        {LblOffline, ComboOffline},
+        {LblBilletsJour, ComboBilletsJour},
+        {LblExternCheck, ComboExternCheck},
+        {LblAsynchro, ComboAsynchro},
+        {LblDecomp, ComboDecomp},
+        {LblBeep, ComboBeep},
+        {LblZone, EditZone},
+        {LblVeltrane, ComboVeltrane},
+        {LblComp, ComboComp},
+        {LblSdCard, ComboSdCard},
+        {LblManualCounter, ComboManualCounter},
+        {LblNotif, ComboNotif},
+        {LblVibreur, ComboVibreur},
+        {LblFullHistory, ComboFullHistory},
+        {LblRepCheck, ComboRepCheck},
+        {LblTolerance, EditRepCheckTolerance},
+        {LblDoubleScanChk, ComboDoubleScanCheck},
+        {LblToleranceDoubleScan, EditDoubleScanCheckTolerance},
+        {LblLocalIp, EditLocalIp},
+        {LblSubnetMask, EditSubnetMask},
+        {LblDNS, EditDNS},
+        {LblGateway, EditGateway},
+        {LblLocalName, EditLocalName},
+        {LblSSID, EditSSID},
+        {LblSystemScale, ComboSystemScale},
+        {LblPreamble, ComboPreamble},
+        {LblAuthentication, ComboAuthentication},
+        {LblWepKeyLen, ComboWepKeyLen},
+        {LblDefaultKey, ComboDefaultKey},
+        {LblWepKey1, EditWepKey1},
+        {LblWepKey2, EditWepKey2},
+        {LblWepKey3, EditWepKey3},
+        {LblWepKey4, EditWepKey4},
+        {LblEapId, EditEapId},
+        {LblEapPassword, EditEapPassword},
+        {LblWpaPassphrase, EditWpaPassphrase},
+    };
+    for (const auto &[label, field] : pairs)
+        LabelField(label, field);
 }
 
 // ---------------------------------------------------------------------------

@@ -118,6 +118,8 @@ private:
     void BuildDetails();
     void BuildDouchette();
     void BuildWifi();
+    // Each label names the field beside it (buddy, accessible name).
+    void LabelFields();
     // The handlers of the boxes and lists, connected so that the toolkit's
     // events follow the three control-event rules.
     void ConnectHandlers();

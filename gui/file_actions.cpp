@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace {
@@ -45,6 +46,18 @@ TFileActions::TFileActions(QWidget *window, TConfigForm &form, QLabel *fileName,
     connect(fileSave, &QAction::triggered, this, &TFileActions::FileSaveExecute);
 }
 
+QString TFileActions::ChooseFile(QFileDialog &dialog)
+{
+    PrepareXmlDialog(dialog);
+    if (!m_lastFolder.isEmpty())
+        dialog.setDirectory(m_lastFolder);
+    const QString fileName = RunFileDialog(dialog);
+    // Kept even when the file then proves unreadable: the user went there.
+    if (!fileName.isEmpty())
+        m_lastFolder = QFileInfo(fileName).absolutePath();
+    return fileName;
+}
+
 void TFileActions::FileNewExecute()
 {
     m_fileName->setText(QStringLiteral("New File"));
@@ -54,8 +67,7 @@ void TFileActions::FileNewExecute()
 
 void TFileActions::FileOpenExecute()
 {
-    PrepareXmlDialog(*OpenDialog);
-    const QString fileName = RunFileDialog(*OpenDialog);
+    const QString fileName = ChooseFile(*OpenDialog);
     if (fileName.isEmpty())
         return;
     QString error;
@@ -72,8 +84,7 @@ void TFileActions::FileOpenExecute()
 
 void TFileActions::FileSaveExecute()
 {
-    PrepareXmlDialog(*SaveDialog);
-    const QString fileName = RunFileDialog(*SaveDialog);
+    const QString fileName = ChooseFile(*SaveDialog);
     if (fileName.isEmpty())
         return;
     const std::optional<TXMLConfigType> root = m_form.FormToConfig();

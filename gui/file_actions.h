@@ -24,7 +24,9 @@ public:
     TFileActions(QWidget *window, TConfigForm &form, QLabel *fileName, QAction *fileNew, QAction *fileOpen,
                  QAction *fileSave);
 
-    // File Open and File Save set their default suffix and filter before use.
+    // File Open and File Save set their default suffix and filter before use,
+    // and open both in the folder of the last file chosen in either of them
+    // during this run (the system's default folder before the first).
     QFileDialog *OpenDialog, *SaveDialog;
     // Runs OpenDialog or SaveDialog and answers the chosen file, or an empty
     // text when the user cancelled. Tests put a stand-in here.
@@ -36,6 +38,10 @@ public slots:
     void FileSaveExecute();
 
 private:
+    // Runs the dialog in the last folder used; the chosen file or "".
+    QString ChooseFile(QFileDialog &dialog);
+
     TConfigForm &m_form;
     QLabel *m_fileName;
+    QString m_lastFolder; // for this run only
 };

@@ -58,6 +58,8 @@ TFormLogin::TFormLogin(QWidget *owner, TConfigFile &settings, TNetConfig &sessio
     EditPassword->setEchoMode(QLineEdit::Password);
     // Each character shows as "*", whatever the style would use.
     EditPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    LabelField(LabelLogin, EditLogin);
+    LabelField(LabelPassword, EditPassword);
 
     CheckKeepPassword = new QCheckBox(QStringLiteral("Conserver le mot de passe"), this);
     CheckKeepPassword->setObjectName(QStringLiteral("CheckKeepPassword"));

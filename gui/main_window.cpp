@@ -34,6 +34,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyledItemDelegate>
@@ -41,6 +43,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace {
 // Fixed heights of the bars that the layout counts with.
@@ -51,8 +54,8 @@ constexpr int kStatusBarHeight = 22;
 const char *const kCategory = "Category";
 
 // The central widget: tool bar and top bar aligned to the top, the status
-// bar to the bottom, the configuration form behind them over the whole
-// area; UpdateWindows places the groups.
+// bar to the bottom, the band between them scrolling over the groups;
+// UpdateWindows places the groups.
 class TClientArea final : public QWidget
 {
 public:
@@ -60,13 +63,14 @@ public:
     QWidget *Top1 = nullptr;
     QWidget *Top2 = nullptr;
     QWidget *Bottom = nullptr;
-    QWidget *Behind = nullptr;
+    QWidget *Between = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *) override
     {
-        if (Behind)
-            Behind->setGeometry(rect());
+        if (Between)
+            Between->setGeometry(0, kToolBarHeight + kTopBarHeight, width(),
+                                 height() - kToolBarHeight - kTopBarHeight - kStatusBarHeight);
         if (Top1)
             Top1->setGeometry(0, 0, width(), kToolBarHeight);
         if (Top2)
@@ -129,14 +133,22 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     BuildMenu();
     BuildToolBar();
     BuildTopBar();
+    BuildGroupsScroll();
     BuildInfos();
-    // Behind the bars and the information list, which keep their clicks.
-    m_form = new TConfigForm(m_client);
+    // Behind the information list, which keeps its clicks.
+    m_form = new TConfigForm(m_groupsLayer);
     m_form->lower();
     for (QGroupBox *group :
          {m_form->GroupVorlenta, m_form->GroupVorlNet, m_form->GroupDetails, m_form->GroupDouchette, m_form->GroupWifi,
           m_form->GroupNetwork, m_form->GroupWLAN, m_form->GroupSecurity, GroupInfos})
         group->installEventFilter(this);
+    // The wheel over a drop-down that has not the focus scrolls the band
+    // (eventFilter), as the wheel goes to the focused control on Windows:
+    // scrolling never changes a value unseen.
+    for (QComboBox *combo : m_form->findChildren<QComboBox *>()) {
+        combo->setFocusPolicy(Qt::StrongFocus);
+        combo->installEventFilter(this);
+    }
 
     StatusBar = new QStatusBar(m_client);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -158,10 +170,13 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     LabelWebStatus->clear();
     LabelWebStatus->setMinimumWidth(webStatusWidth);
     StatusBar->addPermanentWidget(LabelWebStatus);
+    // The bar paints its message itself; its name carries it to screen
+    // readers (setting the name tells them of the change).
+    connect(StatusBar, &QStatusBar::messageChanged, StatusBar, &QWidget::setAccessibleName);
     client->Top1 = ToolBar1;
     client->Top2 = Panel1;
     client->Bottom = StatusBar;
-    client->Behind = m_form;
+    client->Between = m_scroll;
 
     TimerBlinkMessage = new QTimer(this);
     TimerBlinkMessage->setObjectName(QStringLiteral("TimerBlinkMessage"));
@@ -481,6 +496,7 @@ void TMainForm::BuildTopBar()
     ComboComPort->setEditable(true);
     ComboComPort->setGeometry(682, 2, 96, 22);
     ComboComPort->setItemDelegate(new TPortItemDelegate(ComboComPort));
+    ComboComPort->setAccessibleName(QStringLiteral("Port COM")); // no label of its own
     ComboComPort->hide(); // shown at the end of start-up
 
     CheckAutoConnect = new QCheckBox(QStringLiteral("Auto"), Panel1);
@@ -493,13 +509,45 @@ void TMainForm::BuildTopBar()
 }
 
 // ---------------------------------------------------------------------------
+// The groups' band
+
+void TMainForm::BuildGroupsScroll()
+{
+    // Invisible while everything fits: no frame, no focus stop of its own,
+    // scroll bars only when needed.
+    m_scroll = new QScrollArea(m_client);
+    m_scroll->setObjectName(QStringLiteral("GroupsScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setWidgetResizable(false);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("GroupsScrollContent"));
+    // The layer sits as far above the band's content as the bars are high,
+    // so that the groups keep the client area's coordinates.
+    m_groupsLayer = new QWidget(content);
+    m_groupsLayer->setObjectName(QStringLiteral("GroupsLayer"));
+    m_scroll->setWidget(content);
+    // A field reached by the keyboard comes wholly into view, not only its
+    // text cursor; a field taller than the band shows its top.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now || !m_groupsLayer->isAncestorOf(now))
+            return;
+        const QPoint topLeft = now->mapTo(m_scroll->widget(), QPoint(0, 0));
+        const QSize seen = now->size().boundedTo(m_scroll->viewport()->size());
+        const QRect place(topLeft, seen);
+        m_scroll->ensureVisible(place.center().x(), place.center().y(), seen.width() / 2 + 1, seen.height() / 2 + 1);
+    });
+}
+
+// ---------------------------------------------------------------------------
 // Scanner information
 
 void TMainForm::BuildInfos()
 {
-    GroupInfos = MakeGroup(m_client, "GroupInfos", QStringLiteral("Scan Infos"), WindowDesign::GroupInfos);
+    GroupInfos = MakeGroup(m_groupsLayer, "GroupInfos", QStringLiteral("Scan Infos"), WindowDesign::GroupInfos);
     ListInfos = new QTreeWidget(GroupInfos);
     ListInfos->setObjectName(QStringLiteral("ListInfos"));
+    ListInfos->setAccessibleName(GroupInfos->title());
     ListInfos->setFont(WindowFont(11));
     ListInfos->setGeometry(WindowDesign::ListInfos);
     ListInfos->setColumnCount(2);
@@ -676,6 +724,20 @@ void TMainForm::SearchPorts(const QStringList &candidates, const TPortLabeler &l
 {
     QStringList ports;
     SearchValidePortCom(*m_driver, ports, candidates);
+    // The port of the last successful connection is chosen again while it
+    // exists, also when the search does not list it (a path typed for the
+    // simulator, a link to the device).
+    int chosen = ports.isEmpty() ? -1 : 0;
+    const QString saved = m_settings ? m_settings->DefaultCom : QString();
+    if (!saved.isEmpty()) {
+        chosen = int(ports.indexOf(saved));
+        if (chosen < 0 && PortExists(*m_driver, saved)) {
+            ports.append(saved);
+            chosen = int(ports.size()) - 1;
+        }
+        if (chosen < 0)
+            chosen = ports.isEmpty() ? -1 : 0;
+    }
     ComboComPort->clear();
     ComboComPort->addItems(ports);
     // The drop-down is as wide as its longest line, not the narrow field.
@@ -690,7 +752,7 @@ void TMainForm::SearchPorts(const QStringList &candidates, const TPortLabeler &l
         width = qMax(width, metrics.horizontalAdvance(PortListText(ports.at(i), label)));
     }
     ComboComPort->view()->setMinimumWidth(width + 24);
-    ComboComPort->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    ComboComPort->setCurrentIndex(chosen);
 }
 
 void TMainForm::EndScannerLink()
@@ -760,15 +822,47 @@ void TMainForm::UpdateWindows()
         for (QWidget *field : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             field->setVisible(IsExpanded(group));
 
-    const int clientWidth = placed.Client.width();
-    const int clientHeight = placed.Client.height();
-    m_client->setFixedSize(placed.Client);
-    // The bars and the form follow the new size at once, not only once the
+    m_contentSize = placed.Client;
+    const int bandTop = input.ToolBarHeight + input.TopBarHeight;
+    m_groupsLayer->setGeometry(0, -bandTop, m_contentSize.width(), m_contentSize.height());
+    m_form->setGeometry(m_groupsLayer->rect());
+    m_scroll->widget()->resize(m_contentSize.width(), m_contentSize.height() - bandTop - input.StatusBarHeight);
+    FitToScreen();
+}
+
+QSize TMainForm::ClientRoom() const
+{
+    QRect area;
+    if (m_options.ScreenArea)
+        area = m_options.ScreenArea();
+    else if (const QScreen *place = screen())
+        area = place->availableGeometry();
+    if (!area.isValid())
+        return {};
+    QMargins frame;
+    if (isVisible() && windowHandle())
+        frame = windowHandle()->frameMargins();
+    else // until the window system has framed it: a title bar
+        frame = QMargins(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    // Never so small that the bars and a few rows would not show.
+    const int least = kToolBarHeight + kTopBarHeight + kStatusBarHeight + 100;
+    return {qMax(320, area.width() - frame.left() - frame.right()),
+            qMax(least, area.height() - frame.top() - frame.bottom() - MainMenu1->sizeHint().height())};
+}
+
+void TMainForm::FitToScreen()
+{
+    if (m_contentSize.isEmpty())
+        return;
+    const QSize client = FitClientArea(m_contentSize, ClientRoom(), m_scroll->verticalScrollBar()->sizeHint().width());
+    m_client->setFixedSize(client);
+    // The bars and the band follow the new size at once, not only once the
     // window shows.
-    m_form->setGeometry(0, 0, clientWidth, clientHeight);
-    ToolBar1->setGeometry(0, 0, clientWidth, kToolBarHeight);
-    Panel1->setGeometry(0, kToolBarHeight, clientWidth, kTopBarHeight);
-    StatusBar->setGeometry(0, clientHeight - kStatusBarHeight, clientWidth, kStatusBarHeight);
+    const int bandTop = kToolBarHeight + kTopBarHeight;
+    ToolBar1->setGeometry(0, 0, client.width(), kToolBarHeight);
+    Panel1->setGeometry(0, kToolBarHeight, client.width(), kTopBarHeight);
+    m_scroll->setGeometry(0, bandTop, client.width(), client.height() - bandTop - kStatusBarHeight);
+    StatusBar->setGeometry(0, client.height() - kStatusBarHeight, client.width(), kStatusBarHeight);
     if (layout())
         layout()->activate();
 }
@@ -824,6 +918,13 @@ void TMainForm::GroupSecurityClick()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Wheel) {
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (combo && !combo->hasFocus()) {
+            QCoreApplication::sendEvent(m_scroll->viewport(), event);
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto *group = qobject_cast<QGroupBox *>(watched);
         auto *mouse = static_cast<QMouseEvent *>(event);
@@ -855,6 +956,10 @@ bool TMainForm::event(QEvent *event)
         StatusBar->showMessage(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
+    // The frame around the window is known once the window system shows
+    // it, and a move may take the window to another screen.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Move)
+        FitToScreen();
     return QMainWindow::event(event);
 }
 

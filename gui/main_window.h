@@ -11,7 +11,9 @@
 // The window's "client area" is everything below the menu bar, as on
 // Windows: the central widget holds the tool bar, the top bar, the groups
 // and the status bar, so the layout figures of UpdateWindows are the central
-// widget's own coordinates and its size is the client size.
+// widget's own coordinates and its size is the client size. On a screen
+// too small for it, the window shrinks to the screen and the groups scroll
+// in the band between the bars, still placed in those coordinates.
 
 #include "com_cipher.h"
 #include "error.h"
@@ -19,6 +21,7 @@
 #include "settings.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,6 +36,7 @@ class QLabel;
 class QTreeWidget;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -75,6 +79,9 @@ struct TMainFormOptions
     QString AppDirectory;                        // empty: the executable's folder
     QString ExecutablePath;                      // whose date is BuildDate; empty: the running program
     TCredentialStore *CredentialStore = nullptr; // for the kept password; null: the system's
+    // The screen's available area that the window must fit in; empty: that
+    // of the screen the window is on.
+    std::function<QRect()> ScreenArea;
     TMainFormHooks Hooks;
 };
 
@@ -96,6 +103,8 @@ public:
     void UpdateWindows();
     // The area below the menu bar (tool bar, top bar, groups, status bar).
     QWidget *ClientArea() const { return m_client; }
+    // Where the groups and "Scan Infos" scroll when the screen is too small.
+    QScrollArea *GroupsScroll() const { return m_scroll; }
 
     // --- secondary windows -------------------------------------------------
     TAboutBox *AboutBox() const { return m_aboutBox; }
@@ -115,7 +124,9 @@ public:
     // The serial driver, created at start-up and kept for the run.
     TComCipher80XX &Driver() { return *m_driver; }
     // The port search over the given device names, at start-up and by
-    // "Actualiser COM": refills ComboComPort and selects its first entry.
+    // "Actualiser COM": refills ComboComPort and selects its first entry, or
+    // the settings' DefaultCom while that port exists (added to the list
+    // when the search did not find it).
     // Each entry's drop-down line and tool tip tell what is plugged in
     // behind it (labeler, SerialPortLabel when empty); its text stays the
     // port's name.
@@ -207,8 +218,13 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildTopBar();
+    void BuildGroupsScroll();
     void BuildInfos();
     void UpdateEditActions();
+    // Sizes the client area to the groups' layout, or to the screen when
+    // that is smaller.
+    void FitToScreen();
+    QSize ClientRoom() const;
     void FlipGroup(QGroupBox *group);
     void FlipInnerGroup(QGroupBox *group);
     void RunHook(const std::function<void(TMainForm &)> &hook);
@@ -219,6 +235,10 @@ private:
     std::unique_ptr<TError> m_error;
     std::unique_ptr<TConfigFile> m_settings;
     QWidget *m_client = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    // Holds the form and "Scan Infos" in the client area's coordinates.
+    QWidget *m_groupsLayer = nullptr;
+    QSize m_contentSize; // the client size the layout asks for
     TConfigForm *m_form = nullptr;
     TFileActions *m_files = nullptr;
     TWebActions *m_web = nullptr;

@@ -52,3 +52,15 @@ TWindowLayout LayOutWindow(const TWindowLayoutInput &input)
     out.Client = QSize(clientWidth, Bottom(out.Wifi) + 5 + input.StatusBarHeight);
     return out;
 }
+
+QSize FitClientArea(const QSize &content, const QSize &room, int scrollBar)
+{
+    if (!room.isValid())
+        return content;
+    bool tall = content.height() > room.height();
+    const bool wide = content.width() + (tall ? scrollBar : 0) > room.width();
+    // The horizontal bar takes height from a band that only just fitted.
+    tall = tall || content.height() + (wide ? scrollBar : 0) > room.height();
+    return {std::min(content.width() + (tall ? scrollBar : 0), room.width()),
+            std::min(content.height() + (wide ? scrollBar : 0), room.height())};
+}

@@ -53,3 +53,10 @@ struct TWindowLayout
 };
 
 TWindowLayout LayOutWindow(const TWindowLayoutInput &input);
+
+// The client size on a screen that leaves `room` for the client area (an
+// invalid size: no limit). The whole content's size when it fits, so that
+// nothing changes on a large screen; otherwise no larger than the room, the
+// groups scrolling between the bars, with the thickness of each scroll bar
+// that then shows added where the room allows it.
+QSize FitClientArea(const QSize &content, const QSize &room, int scrollBar);

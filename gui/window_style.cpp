@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHash>
+#include <QLabel>
 #include <QStringList>
 
 namespace {
@@ -25,17 +26,26 @@ bool EnsureFamily(const QString &family, const QStringList &files)
     return loaded;
 }
 
-QFont FontOf(const QString &family, const QStringList &files, int pixelSize)
+QFont FontOf(const QString &family, const QStringList &files, int pixelSize, const QStringList &standIns = {})
 {
     static QHash<QString, bool> known;
     if (!known.contains(family))
         known.insert(family, EnsureFamily(family, files));
-    QFont font;
+    QStringList families;
+    // A font made of bitmaps (Wine's MS Sans Serif) only comes in its few
+    // pixel sizes: on a screen scaled by 2 its glyphs stay at one of them
+    // while the layout doubles, which shows tiny, spread-out text. Only
+    // outline fonts are laid out the same at every scale.
+    if (!QFontDatabase::families().contains(family, Qt::CaseInsensitive) || QFontDatabase::isSmoothlyScalable(family))
+        families.append(family);
     // The stand-ins are common sans fonts no wider than Tahoma, so that the
     // fixed field places still hold every caption (plain DejaVu Sans and
     // Verdana are about a tenth wider and would clip some).
-    font.setFamilies({family, QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    families += standIns;
+    families += {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans"),
+                 QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
+    QFont font;
+    font.setFamilies(families);
     font.setPixelSize(pixelSize);
     return font;
 }
@@ -60,7 +70,9 @@ QFont WindowFont(int pixelSize)
 
 QFont DialogFont(int pixelSize)
 {
-    return FontOf(QStringLiteral("MS Sans Serif"), {QStringLiteral("ms_sans_serif.ttf")}, pixelSize);
+    // Windows itself draws MS Sans Serif with its outline twin when it scales.
+    return FontOf(QStringLiteral("MS Sans Serif"), {QStringLiteral("ms_sans_serif.ttf")}, pixelSize,
+                  {QStringLiteral("Microsoft Sans Serif")});
 }
 
 void SetHelp(QWidget *widget, const QString &hint)
@@ -73,6 +85,27 @@ void SetHelp(QAction *action, const QString &hint)
 {
     action->setToolTip(ShortHint(hint));
     action->setStatusTip(LongHint(hint));
+}
+
+QString AccessibleCaption(const QString &caption)
+{
+    QString name;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        // "&&" stands for one "&"; a single "&" only marks the mnemonic.
+        if (caption.at(i) == QLatin1Char('&') && ++i >= caption.size())
+            break;
+        name += caption.at(i);
+    }
+    name = name.trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.trimmed();
+}
+
+void LabelField(QLabel *label, QWidget *field)
+{
+    label->setBuddy(field);
+    field->setAccessibleName(AccessibleCaption(label->text()));
 }
 
 QGroupBox *MakeGroup(QWidget *parent, const char *name, const QString &caption, const QRect &place)

@@ -6,12 +6,14 @@
 class QAction;
 class QFont;
 class QGroupBox;
+class QLabel;
 class QRect;
 class QString;
 class QWidget;
 
 // Fonts of the window. Tahoma is loaded from the system, or from the fonts
-// that Wine ships on Linux; a close sans font stands in when neither exists.
+// that Wine ships on Linux; a close sans font stands in when neither exists,
+// and for a font made of bitmaps only, which would not scale.
 QFont WindowFont(int pixelSize);
 // "MS Sans Serif" likewise, for the About box.
 QFont DialogFont(int pixelSize);
@@ -20,6 +22,16 @@ QFont DialogFont(int pixelSize);
 // status bar the part after it; without a bar both show the whole text.
 void SetHelp(QWidget *widget, const QString &hint);
 void SetHelp(QAction *action, const QString &hint);
+
+// What a screen reader calls a field after its label: the caption without
+// its mnemonic mark and the colon that ends it ("Version HTTP :" gives
+// "Version HTTP").
+QString AccessibleCaption(const QString &caption);
+// Makes the label the field's label: its buddy (its mnemonic, when it has
+// one, moves the focus there) and the field's accessible name, which
+// screen readers read also where the label is not consulted (drop-downs
+// on Linux read their current item otherwise).
+void LabelField(QLabel *label, QWidget *field);
 
 // A collapsible group box in the groups' font, at its design place, expanded.
 QGroupBox *MakeGroup(QWidget *parent, const char *name, const QString &caption, const QRect &place);

@@ -3,17 +3,23 @@
 #include "com_cipher.h"
 #include "log.h"
 
+bool PortExists(TComCipher80XX &driver, const QString &name)
+{
+    driver.SetPortName(name);
+    const bool exists = driver.Open() || driver.LastError() != ErrorCodes::OpenPort;
+    driver.Close();
+    return exists;
+}
+
 void SearchValidePortCom(TComCipher80XX &driver, QStringList &ports, const QStringList &candidates)
 {
     WriteLog(QStringLiteral("Port COM disponibles :"));
     ports.clear();
     for (const QString &name : candidates) {
-        driver.SetPortName(name);
         WriteLog(QStringLiteral("Test ") + name);
-        if (driver.Open() || driver.LastError() != ErrorCodes::OpenPort) {
+        if (PortExists(driver, name)) {
             ports.append(name);
             WriteLog(name);
-            driver.Close();
         }
     }
     WriteLog(QStringLiteral("Fin de recherche des Ports COM disponibles"));

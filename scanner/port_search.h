@@ -6,9 +6,13 @@
 
 class TComCipher80XX;
 
-// Tries every candidate name with the driver (its current cradle option
-// included) and fills ports with those that exist: opened, or present but
-// refusing the set-up (errors 20202, 20203). The caller selects the first.
+// Whether the port can be used: the driver (its current cradle option
+// included) opens it, or finds it present but refusing the set-up (errors
+// 20202, 20203). The driver is left closed, on that port name.
+bool PortExists(TComCipher80XX &driver, const QString &name);
+
+// Tries every candidate name with the driver and fills ports with those
+// that exist (PortExists). The caller selects the first.
 void SearchValidePortCom(TComCipher80XX &driver, QStringList &ports,
                          const QStringList &candidates = SerialPortCandidates());
 

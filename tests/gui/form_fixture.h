@@ -50,13 +50,14 @@ inline QString ElementText(const QString &fileName, const QString &path)
 }
 
 // Answers every file dialog with `answer` (empty: cancelled) and keeps the
-// default suffix and filter the dialog was given.
+// default suffix, filter and folder the dialog was given.
 struct TDialogStub
 {
     QString Answer;
     int Runs = 0;
     QString Suffix;
     QStringList Filters;
+    QString Folder;
 
     void Install(TMainForm &form)
     {
@@ -64,6 +65,7 @@ struct TDialogStub
             ++Runs;
             Suffix = dialog.defaultSuffix();
             Filters = dialog.nameFilters();
+            Folder = dialog.directory().absolutePath();
             return Answer;
         };
     }

@@ -42,6 +42,9 @@ struct TFormFixture
     QTemporaryDir AppDir;
     TMemoryStore Store;
     std::unique_ptr<TMainForm> Form;
+    // The screen the window fits in: large enough for the whole window
+    // unless a test makes it smaller (the offscreen screen is 800 × 600).
+    QRect ScreenArea{0, 0, 1920, 1080};
 
     ~TFormFixture()
     {
@@ -70,6 +73,7 @@ struct TFormFixture
         options.ExecutablePath = executable;
         options.Hooks = std::move(hooks);
         options.CredentialStore = &Store;
+        options.ScreenArea = [area = ScreenArea] { return area; };
         Form = std::make_unique<TMainForm>(std::move(options));
         return *Form;
     }

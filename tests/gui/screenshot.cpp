@@ -2,18 +2,24 @@
 // [mode words...] [GroupName...]. Each GroupName given is clicked once
 // before the picture (mode "mini" lets inner groups collapse). Run under a
 // real X server (xvfb-run) so that fonts and styles are those a user sees.
-// The word "about" or "progress" takes that window instead. A word
+// The word "about", "progress" or "login" takes that window instead. A word
 // "port=PATH" (a scanner or the simulator) connects on that port first, as
-// the "Connecter" button does, which fills "Scan Infos".
+// the "Connecter" button does, which fills "Scan Infos". A word "exe=PATH"
+// names the program the About box tells of (this one otherwise).
+// scripts/screenshots.sh makes the pictures of docs/ with it.
 #include "about_box.h"
+#include "login_form.h"
 #include "main_window.h"
+#include "net_config.h"
 #include "progress_box.h"
 #include "translations.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QMetaMethod>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,6 +27,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     InstallQtFrenchTranslation(app); // as the program does
+    // Xvfb starts with the pointer in the middle of the screen, where it
+    // would put a control's help text into the status bar.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        QCursor::setPos(screen->geometry().bottomRight());
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 2)
         return 2;
@@ -30,10 +40,12 @@ int main(int argc, char *argv[])
     QString other;
     QString port;
     for (const QString &word : arguments.mid(2)) {
-        if (word == QLatin1String("about") || word == QLatin1String("progress"))
+        if (word == QLatin1String("about") || word == QLatin1String("progress") || word == QLatin1String("login"))
             other = word;
         else if (word.startsWith(QLatin1String("port=")))
             port = word.mid(5);
+        else if (word.startsWith(QLatin1String("exe=")))
+            options.ExecutablePath = word.mid(4);
         else
             (word.startsWith(QLatin1String("Group")) ? groups : options.Arguments).append(word);
     }
@@ -52,6 +64,8 @@ int main(int argc, char *argv[])
         form.ScanConnect->trigger();
     }
     QWidget *shown = &form;
+    TNetConfig session;
+    std::unique_ptr<TFormLogin> login;
     if (other == QLatin1String("about")) {
         form.AboutBox()->FormCreate();
         form.AboutBox()->show();
@@ -60,6 +74,11 @@ int main(int argc, char *argv[])
         form.InitMessageForm(QStringLiteral("Load Config"));
         form.OnReceiveBloc(3, 8);
         shown = form.ProgressBox();
+    } else if (other == QLatin1String("login")) {
+        login = std::make_unique<TFormLogin>(&form, form.Settings(), session, form.CredentialStore());
+        login->UpdateWindow();
+        login->show();
+        shown = login.get();
     }
     bool saved = false;
     QTimer::singleShot(1500, &form, [&] {

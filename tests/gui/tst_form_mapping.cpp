@@ -678,6 +678,37 @@ private slots:
         QCOMPARE(QDir(fixture.AppDir.path()).entryList({QStringLiteral("*.xml")}), QStringList());
     }
 
+    // Open and Save start in the folder of the last file chosen in either,
+    // also when that file could not be read; a cancel moves nothing.
+    void dialogsStartInTheLastFolder()
+    {
+        QTemporaryDir first, second;
+        QVERIFY(first.isValid() && second.isValid());
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        TMessageRecorder messages;
+        TDialogStub dialog;
+        dialog.Install(form);
+        form.FileSave->trigger();
+        QVERIFY(dialog.Folder != first.path() && dialog.Folder != second.path());
+
+        dialog.Answer = QDir(first.path()).filePath(QStringLiteral("absent.xml"));
+        form.FileOpen->trigger();
+        QCOMPARE(messages.Messages.size(), 1); // the file is missing
+        dialog.Answer.clear();
+        form.FileSave->trigger();
+        QCOMPARE(dialog.Folder, first.path());
+        form.FileOpen->trigger(); // the cancel left it there
+        QCOMPARE(dialog.Folder, first.path());
+
+        dialog.Answer = QDir(second.path()).filePath(QStringLiteral("douchette.xml"));
+        form.FileSave->trigger();
+        QVERIFY(QFile::exists(dialog.Answer));
+        form.FileOpen->trigger();
+        QCOMPARE(dialog.Folder, second.path());
+        QCOMPARE(form.LblFileName->text(), QDir::toNativeSeparators(dialog.Answer));
+    }
+
     // The password element never holds the plain password; the digest is
     // taken over one byte per character.
     void savePasswordForms_data()

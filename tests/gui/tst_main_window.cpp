@@ -20,11 +20,14 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <memory>
 #include <signal.h>
 
@@ -791,6 +794,116 @@ private slots:
             QVERIFY2(hit == control || (control == form.StatusBar && control->isAncestorOf(hit)),
                      qPrintable(control->objectName()));
         }
+    }
+
+    // On a screen smaller than the window, the window fits the screen's
+    // available area and the groups scroll between the bars, so that every
+    // field can be brought into view, by the keyboard too. On a large screen
+    // nothing scrolls and the client area is the layout's.
+    void smallScreens_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("1366 × 768") << QRect(0, 0, 1366, 768) << true;
+        QTest::newRow("1280 × 720 below a panel") << QRect(0, 28, 1280, 692) << true;
+        QTest::newRow("1024 × 600: both ways") << QRect(0, 0, 1024, 600) << true;
+        QTest::newRow("1920 × 1080: unchanged") << QRect(0, 0, 1920, 1080) << false;
+    }
+    void smallScreens()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(bool, scrolls);
+        TFormFixture fixture;
+        fixture.ScreenArea = screen;
+        TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
+        QVERIFY(form.frameGeometry().width() <= screen.width());
+        QVERIFY(form.frameGeometry().height() <= screen.height());
+        QScrollArea *scroll = form.GroupsScroll();
+        QCOMPARE(scroll->verticalScrollBar()->isVisible(), scrolls);
+        const int clientHeight = 61 + 330 + 10 + 472 + 5 + form.StatusBar->height();
+        if (!scrolls) {
+            QCOMPARE(form.ClientArea()->size(), QSize(903 + 258 + 10, clientHeight));
+            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        } else {
+            QVERIFY(form.ClientArea()->height() < clientHeight);
+            // Room is made for the scroll bar beside the groups where the
+            // screen is wide enough.
+            QCOMPARE(scroll->horizontalScrollBar()->isVisible(), screen.width() < 1171 + 40);
+        }
+        // The bars stay where they are, the band between them scrolls.
+        QCOMPARE(scroll->geometry(), QRect(0, 56, form.ClientArea()->width(), form.ClientArea()->height() - 56 - 22));
+        QCOMPARE(form.StatusBar->geometry().bottom(), form.ClientArea()->height() - 1);
+
+        const QWidget *viewport = scroll->viewport();
+        auto inView = [viewport](const QWidget *field) {
+            return viewport->rect().contains(QRect(field->mapTo(viewport, QPoint(0, 0)), field->size()));
+        };
+        int checked = 0;
+        for (QWidget *field : fields.findChildren<QWidget *>()) {
+            if (field->objectName().isEmpty()
+                || (!qobject_cast<QLineEdit *>(field) && !qobject_cast<QComboBox *>(field)
+                    && !qobject_cast<QCheckBox *>(field)))
+                continue;
+            const QRect place(field->mapTo(scroll->widget(), QPoint(0, 0)), field->size());
+            scroll->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1,
+                                  place.height() / 2 + 1);
+            QVERIFY2(inView(field), qPrintable(field->objectName()));
+            ++checked;
+        }
+        QCOMPARE(checked, 65); // every field of the form
+
+        // The keyboard's focus brings a field wholly into view, at the far
+        // end of the window and back at its start.
+        scroll->verticalScrollBar()->setValue(0);
+        scroll->horizontalScrollBar()->setValue(0);
+        for (QWidget *field :
+             std::initializer_list<QWidget *>{fields.CheckWpa2, fields.EditLogin, fields.EditGateway, form.ListInfos}) {
+            field->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field, 30000);
+            if (field != form.ListInfos)
+                QVERIFY2(inView(field), qPrintable(field->objectName()));
+            else // taller than the band on the smallest screen: its top
+                QVERIFY(viewport->rect().contains(field->mapTo(viewport, QPoint(0, 0))));
+        }
+    }
+
+    // The wheel over a drop-down without the focus scrolls the band and
+    // leaves the drop-down's value; the focused one takes it.
+    void wheelScrollsPastDropDowns()
+    {
+        TFormFixture fixture;
+        fixture.ScreenArea = QRect(0, 0, 1366, 768);
+        TMainForm &form = fixture.Start();
+        TConfigForm &fields = form.Form();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
+        QScrollBar *bar = form.GroupsScroll()->verticalScrollBar();
+        bar->setValue(0);
+        QComboBox *combo = fields.ComboBeep;
+        QVERIFY(combo->focusPolicy() != Qt::WheelFocus); // the wheel gives it no focus
+        combo->setCurrentIndex(0);
+        const int index = 0;
+        auto turn = [combo] {
+            const QPointF at = combo->rect().center();
+            QWheelEvent wheel(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(combo, &wheel);
+        };
+        turn();
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(combo->currentIndex(), index);
+
+        combo->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(combo->hasFocus(), 30000);
+        const int scrolled = bar->value();
+        turn();
+        QCOMPARE(combo->currentIndex(), index + 1);
+        QCOMPARE(bar->value(), scrolled);
     }
 
     void groupClicks_data()

@@ -1,6 +1,11 @@
 #include "about_box.h"
 #include "gui_fixture.h"
+#include "login_form.h"
+#include "net_config.h"
 #include "progress_box.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -68,6 +73,27 @@ private slots:
         QVERIFY(!form.AboutBox()->isVisible());
         QCOMPARE(form.AboutBox()->result(), int(QDialog::Accepted));
         QVERIFY(form.AboutBox()->Version->text().endsWith(QStringLiteral(" - Build du 04/03/2021 05:06:07")));
+    }
+
+    // Every window is drawn in outline fonts. A font made of bitmaps (as
+    // the MS Sans Serif that Wine ships) keeps its few pixel sizes when the
+    // screen is scaled by 2 while the layout doubles: tiny, spread-out text.
+    void fontsScaleWithTheScreen()
+    {
+        TFormFixture fixture;
+        TMainForm &form = fixture.Start();
+        TNetConfig session;
+        TFormLogin login(&form, form.Settings(), session, fixture.Store);
+        for (QWidget *window : std::initializer_list<QWidget *>{&form, form.AboutBox(), form.ProgressBox(), &login}) {
+            QList<QWidget *> widgets = window->findChildren<QWidget *>();
+            widgets.prepend(window);
+            for (const QWidget *widget : widgets) {
+                const QFontInfo font(widget->font());
+                QVERIFY2(QFontDatabase::isSmoothlyScalable(font.family(), font.styleName()),
+                         qPrintable(window->objectName() + QLatin1Char('/') + widget->objectName()
+                                    + QStringLiteral(": ") + font.family()));
+            }
+        }
     }
 
     void progressWindowShowsWithoutBlocking()

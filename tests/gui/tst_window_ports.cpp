@@ -41,6 +41,67 @@ private slots:
         QCOMPARE(form.ComboComPort->currentIndex(), -1);
     }
 
+    // The port of the last successful connection (DEFAULTCOM) is selected
+    // while it exists, and added when the search does not list it.
+    void savedPortIsSelected_data()
+    {
+        // Ports by role: "a" and "b" exist, "link" is a symbolic link to
+        // "b", "gone" does not exist.
+        QTest::addColumn<QStringList>("candidates");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("none saved: the first") << QStringList{"a", "b"} << "" << QStringList{"a", "b"} << "a";
+        QTest::newRow("listed second") << QStringList{"a", "b"} << "b" << QStringList{"a", "b"} << "b";
+        QTest::newRow("not listed, exists") << QStringList{"a"} << "b" << QStringList{"a", "b"} << "b";
+        QTest::newRow("nothing listed, exists") << QStringList{} << "b" << QStringList{"b"} << "b";
+        QTest::newRow("a link to the device")
+            << QStringList{"a", "b"} << "link" << QStringList{"a", "b", "link"} << "link";
+        QTest::newRow("gone: the first") << QStringList{"a", "b"} << "gone" << QStringList{"a", "b"} << "a";
+        QTest::newRow("gone, nothing listed") << QStringList{} << "gone" << QStringList{} << "";
+    }
+    void savedPortIsSelected()
+    {
+        QFETCH(QStringList, candidates);
+        QFETCH(QString, saved);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, selected);
+        TPty a, b;
+        QVERIFY(!a.SlavePath.isEmpty() && !b.SlavePath.isEmpty());
+        TFormFixture fixture;
+        const QString link = fixture.AppDir.filePath(QStringLiteral("douchette"));
+        QVERIFY(QFile::link(b.SlavePath, link));
+        const QMap<QString, QString> paths{{"a", a.SlavePath},
+                                           {"b", b.SlavePath},
+                                           {"link", link},
+                                           {"gone", QStringLiteral("/dev/orvandel-no-such-port")}};
+        auto pathsOf = [&](const QStringList &roles) {
+            QStringList result;
+            for (const QString &role : roles)
+                result.append(paths.value(role));
+            return result;
+        };
+        QFile settings(fixture.AppDir.filePath(QStringLiteral("config.txt")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("ORVANDEL\r\nVERSION 1\r\nDEFAULTCOM " + paths.value(saved).toLocal8Bit() + "\r\n");
+        settings.close();
+
+        TMainFormHooks hooks;
+        hooks.SearchValidePortCom = [&](TMainForm &form) { form.SearchPorts(pathsOf(candidates)); };
+        TMainForm &form = fixture.Start({}, hooks);
+        QStringList shown;
+        for (int i = 0; i < form.ComboComPort->count(); ++i)
+            shown.append(form.ComboComPort->itemText(i));
+        QCOMPARE(shown, pathsOf(listed));
+        QCOMPARE(form.ComboComPort->currentText(), paths.value(selected));
+        QVERIFY(!form.Driver().Opened());
+
+        // "Actualiser COM" goes by the same rule.
+        form.ComboComPort->setCurrentIndex(-1);
+        QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
+        QCOMPARE(form.ComboComPort->currentText(), paths.value(selected));
+    }
+
     // Each entry's line in the drop-down and its tool tip tell what is
     // plugged in behind it; its text, which is opened and typed, stays the
     // port's name.

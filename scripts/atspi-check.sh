@@ -54,7 +54,8 @@ def walk(node, parent_role=""):
 walk(app)
 if len(checked) != 51:  # 24 edits and 27 drop-downs
     faults.append(f"{len(checked)} fields found in the groups instead of 51")
-if "Scan Infos" not in seen.get("list", []):
+# Two columns (label, value): a tree table to a screen reader.
+if not any("Scan Infos" in seen.get(role, []) for role in ("list", "tree table", "tree", "table")):
     faults.append("no list called 'Scan Infos'")
 if "status bar" not in seen:
     faults.append("no status bar")

@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev
   dbus dbus-bin dbus-daemon gnome-keyring
   xvfb xauth fonts-dejavu-core fonts-wine
+  at-spi2-core python3-pyatspi
   openssl python3
   dpkg-dev desktop-file-utils g++-mingw-w64-x86-64-posix librsvg2-bin icoutils
   clang-14 libclang-rt-14-dev lld

@@ -6,6 +6,7 @@
 # (scripts/fuzz.sh runs them for longer). The normal pass also compiles the
 # Windows-only sources with a cross compiler (scripts/check-win32.sh),
 # builds, installs and starts the Debian package (scripts/package-test.sh),
+# reads the window as a screen reader does (scripts/atspi-check.sh),
 # and, where the cross-built Windows libraries are cached, builds the
 # Windows program and runs its tests under Wine (scripts/windows/test.sh;
 # ORVANDEL_SKIP_WINDOWS=1 leaves that out).
@@ -75,8 +76,10 @@ suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [[ ${#ctest_arguments[@]} -eq 0 ]]; then
   echo "== build: Debian package"
   scripts/package-test.sh build
+  echo "== build: the window as a screen reader reads it (AT-SPI)"
+  scripts/atspi-check.sh build >build/atspi-check.log 2>&1 || { cat build/atspi-check.log; exit 1; }
 else
-  echo "== Debian package skipped (tests picked by ctest arguments)"
+  echo "== Debian package and AT-SPI check skipped (tests picked by ctest arguments)"
 fi
 
 # The Windows program under Wine, against the simulator of this build, once

@@ -333,7 +333,10 @@ TErrorCode SendWebRequest(const QString &action, const QString &repId, const QSt
     if (!caFile.isEmpty()) {
         // The named authorities replace the system's; verification stays on.
         set(CURLOPT_CAINFO, caFile.constData());
-        set(CURLOPT_CAPATH, nullptr);
+        // Clears a folder of authorities built into libcurl. A TLS layer
+        // without such folders (Schannel) refuses the option: nothing to
+        // clear there, so its answer does not stop the request.
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
     // Schannel checks revocation and refuses a certificate that names no
     // place to check it (any private authority's, the tests' own); where the

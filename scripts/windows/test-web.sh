@@ -64,7 +64,7 @@ windows_test_web() {
   refuse_port=$(head -1 "$dir/refuse.port")
   local proxy_rows=(
     "through the system's proxy|$proxy_port|0|"
-    "proxy refuses the tunnel|$refuse_port|1|Erreur de communication avec le serveur"
+    "proxy refuses the tunnel|$refuse_port|1|Erreur de communication avec le serveur (12029 : Connexion au serveur impossible)"
   )
   local through
   for row in "${proxy_rows[@]}"; do

@@ -52,6 +52,17 @@ public:
         m_process.waitForFinished(30000);
     }
 
+    // Whether the simulator has ended (killed, or gone from the line by
+    // itself), waiting for its end a while. A pseudo-terminal's path does not
+    // tell: the system gives its number to the next one opened, which may be
+    // another test's simulator.
+    bool Gone()
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            m_process.waitForFinished(30000);
+        return m_process.state() == QProcess::NotRunning;
+    }
+
     // What the simulator reported on standard error, after Stop.
     QString Errors() const { return m_errors; }
 

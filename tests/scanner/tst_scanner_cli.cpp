@@ -261,7 +261,7 @@ private slots:
         QVERIFY2(cli.readAllStandardOutput().isEmpty(), "something was printed as if it had worked");
         QVERIFY(!QFile::exists(out));
         if (gone) {
-            QVERIFY(!QFile::exists(sim.Path)); // the device went with the simulator
+            QVERIFY(sim.Gone()); // the device went with the simulator
         } else {
             // The port was let go: another program opens it.
             const std::unique_ptr<TSerialPort> port = CreateSystemSerialPort();

@@ -10,6 +10,12 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]        targets: image link info config_xml settings web
 #
+# A campaign adds runs up: ORVANDEL_FUZZ_KEEP=1 starts each target from
+# its corpus grown so far (the seeds added) instead of a fresh copy, and
+# every run appends a line to build-fuzz/fuzz-runs/campaign.tsv (date,
+# commit, target, seconds, executions, cov, ft, corpus files, findings);
+# `scripts/fuzz.sh --totals` sums that file per target.
+#
 # ORVANDEL_FUZZ_RUNS=N stops each target after N executions instead (the
 # time still bounds it); ORVANDEL_FUZZ_NICE=N runs the fuzzers with that
 # niceness; ORVANDEL_FUZZ_TIMEOUT=S (default 30) is how long one input may
@@ -18,6 +24,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+
+build=$root/build-fuzz
+campaign=$build/fuzz-runs/campaign.tsv
+if [[ ${1:-} == --totals ]]; then
+  [[ -s $campaign ]] || { echo "fuzz.sh: no campaign yet ($campaign)"; exit 0; }
+  # Coverage and corpus are those of the target's last run; executions and
+  # findings add up.
+  awk -F'\t' '{ runs[$3]++; execs[$3] += $5; secs[$3] += $4; cov[$3] = $6; ft[$3] = $7; corpus[$3] = $8;
+                 found[$3] += $9; first[$3] = first[$3] ? first[$3] : $1; last[$3] = $1 }
+    END { printf "%-12s %5s %12s %9s %6s %6s %7s %8s\n", "target", "runs", "executions", "seconds", "cov", "ft",
+            "corpus", "findings"
+          for (t in runs) printf "%-12s %5d %12d %9d %6s %6s %7s %8d\n", t, runs[t], execs[t], secs[t], cov[t], ft[t],
+            corpus[t], found[t] }' "$campaign" | sort
+  exit 0
+fi
 
 seconds=${1:-60}
 [[ $# -gt 0 ]] && shift
@@ -41,7 +62,6 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 fi
-build=$root/build-fuzz
 echo "== build-fuzz: configure and build"
 cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_CXX_COMPILER="$compiler" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDEL_SANITIZE=ON -DORVANDEL_FUZZ=ON -DORVANDEL_GUI=OFF >/dev/null
@@ -58,9 +78,10 @@ summary=()
 for t in "${targets[@]}"; do
   work=$build/fuzz-runs/$t
   findings=$build/fuzz-findings/$t
-  rm -rf "$work" "$findings"
+  rm -rf "$findings"
+  [[ ${ORVANDEL_FUZZ_KEEP:-} == 1 ]] || rm -rf "$work"
   mkdir -p "$work" "$findings"
-  cp "$root/fuzz/corpus/$t"/* "$work"/
+  cp -n "$root/fuzz/corpus/$t"/* "$work"/
   echo "== fuzz_$t: ${seconds}s"
   status=0
   timeout=${ORVANDEL_FUZZ_TIMEOUT:-30}
@@ -94,6 +115,8 @@ for t in "${targets[@]}"; do
   fi
   echo "$line"
   summary+=("$line")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo -)" \
+    "$t" "$seconds" "${execs:-0}" "${cov:-?}" "${ft:-?}" "$corpus" "$found" >>"$campaign"
 done
 
 echo "== summary"

@@ -163,11 +163,9 @@ public:
     QComboBox *ComboComPort;
     QCheckBox *CheckAutoConnect, *CheckCraddle;
     QStatusBar *StatusBar;
-    // In the status bar: on its left what the last scanner action came to
-    // (a normal widget, so that a hover tip covers it only while it shows);
-    // on its right, always, the web service's state, the last failure's
-    // reason as its tool tip.
-    QLabel *LabelScanStatus, *LabelWebStatus;
+    // In the status bar, on its right, always: the web service's state, the
+    // last failure's reason as its tool tip.
+    QLabel *LabelWebStatus;
     QTimer *TimerBlinkMessage;
 
     // --- the scanner information ---------------------------------------------
@@ -207,6 +205,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // In the status bar, on its left: what the last scanner action came to
+    // (a normal widget, so that a hover tip covers it only while it shows);
+    // ShowScanStatus sets it.
+    QLabel *LabelScanStatus = nullptr;
+
     void FormCreate();
     void FormCloseQuery();
     void FormDestroy();

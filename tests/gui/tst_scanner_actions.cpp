@@ -322,7 +322,7 @@ private slots:
         QVERIFY(form.ScanConnect->isEnabled());
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(shown.Messages, QStringList());
-        QCOMPARE(form.LabelScanStatus->text(),
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(),
                  QStringLiteral("Impossible d'ouvrir ") + missing + QStringLiteral(" : ce port n'existe pas"));
         QCOMPARE(form.InfosLines(), QStringList());
         const QStringList log = window.Log();
@@ -367,7 +367,7 @@ private slots:
         form.ShowInfos({QStringLiteral("Serial\tA8400-0731-2207")});
         form.ScanConnect->trigger();
 
-        QCOMPARE(form.LabelScanStatus->text(), status.arg(path));
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(), status.arg(path));
         QCOMPARE(shown.Messages, QStringList());
         QVERIFY(!Driver(form).Opened());
         QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
@@ -387,7 +387,8 @@ private slots:
         form.CheckAutoConnect->setChecked(true);
         form.ComboComPort->clear();
         form.ScanConnect->trigger();
-        QCOMPARE(form.LabelScanStatus->text(), QStringLiteral("Aucun port COM à essayer"));
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(),
+                 QStringLiteral("Aucun port COM à essayer"));
     }
 
     // Closing while the connect retries on a port where nobody answers:
@@ -939,7 +940,7 @@ private slots:
         QCOMPARE(shown.Messages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(shown.BoxBehind, message.isEmpty() ? QList<bool>() : QList<bool>{true});
         QVERIFY(!form.ProgressBox()->isVisible());
-        QCOMPARE(form.LabelScanStatus->text(), status);
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(), status);
         const QStringList log = window.Log();
         QCOMPARE(log.last(), logged);
         QCOMPARE(log.count(logged), 1);

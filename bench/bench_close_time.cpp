@@ -98,10 +98,11 @@ bool InState(TState state, TMainForm &form, qint64 sinceMs)
 {
     switch (state) {
     case TState::Idle:
-        return form.Driver().Opened() && !form.Scanner().Busy() && form.ScanGetConfig->isEnabled()
-               && form.windowTitle() == ConnectionTitle(true);
+        return form.Scanner().Controller().Driver().Opened() && !form.Scanner().Busy()
+               && form.ScanGetConfig->isEnabled() && form.windowTitle() == ConnectionTitle(true);
     case TState::Retrying: return form.ScanConnect->property("Tag").toInt() == 1 && sinceMs > 300;
-    case TState::Transfer: return form.ProgressBox()->isVisible() && form.Driver().Opened() && sinceMs > 300;
+    case TState::Transfer:
+        return form.ProgressBox()->isVisible() && form.Scanner().Controller().Driver().Opened() && sinceMs > 300;
     case TState::Lookup: return StalledLookup::Started && StalledLookup::Held;
     case TState::StallAccept:
     case TState::StallHeaders:

@@ -5,7 +5,6 @@
 #include "checked_edits.h"
 #include "config_form.h"
 #include "file_actions.h"
-#include "file_commands.h"
 #include "icons.h"
 #include "log.h"
 #include "port_search.h"
@@ -197,7 +196,6 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
         m_hooks.InitFormValues = [](TMainForm &form) { form.Form().InitFormValues(); };
 
     FormCreate();
-    m_scanner = new TScannerActions(*this);
 
     m_aboutBox = new TAboutBox(this, m_options.ExecutablePath);
     m_progressBox = new TProgressBox(this);
@@ -620,14 +618,15 @@ void TMainForm::FormCreate()
 {
     PreprodMode = false;
     CloseRequested = false;
-    // The driver lets the window repaint and take clicks while it waits for
-    // the scanner.
-    m_driver = std::make_unique<TComCipher80XX>(CreateSystemSerialPort, SystemTickCount,
-                                                [] { QCoreApplication::processEvents(); });
-    m_driver->SetPortName(QStringLiteral("COM1"));
-    m_driver->SetDataBits(1);
-    m_driver->SetParity(0);
-    m_driver->SetSpeed(4);
+    TScannerLinkSetup link;
+    link.PortName = QStringLiteral("COM1");
+    link.DataBits = 1;
+    link.Parity = 0;
+    link.Speed = 4;
+    // The window repaints and takes clicks while the link waits for the
+    // scanner.
+    link.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    m_scanner = new TScannerActions(*this, link);
     m_error = std::make_unique<TError>();
     if (m_options.AppDirectory.isEmpty())
         InitAppDir();
@@ -679,7 +678,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     // waits: the close completes once that action has stopped, ended the
     // link and returned (TScannerActions closes the window again then), so
     // the window never goes while one of its handlers runs.
-    if (m_scanner && m_scanner->Busy()) {
+    if (m_scanner && !m_scanner->Controller().RequestClose()) {
         event->ignore();
         return;
     }
@@ -695,7 +694,9 @@ void TMainForm::FormDestroy()
     RunHook(m_hooks.StopConnectionTest);
     RunHook(m_hooks.EndScannerLink);
     RunHook(m_hooks.ReleaseObjects);
-    m_driver.reset();
+    // The serial driver goes with the scanner side that owns it.
+    delete m_scanner;
+    m_scanner = nullptr;
     m_settings.reset();
     m_error.reset();
     WriteLog(QStringLiteral("Fermeture appli : Orvandel - ") + VersionText(QStringLiteral(" Ver ")), TLogWhen::Always);
@@ -722,8 +723,8 @@ void TMainForm::CloseFromSystem()
 
 void TMainForm::SearchPorts(const QStringList &candidates, const TPortLabeler &labeler)
 {
-    QStringList ports;
-    SearchValidePortCom(*m_driver, ports, candidates);
+    TScannerController &link = m_scanner->Controller();
+    QStringList ports = link.SearchPorts(candidates);
     // The port of the last successful connection is chosen again while it
     // exists, also when the search does not list it (a path typed for the
     // simulator, a link to the device).
@@ -731,7 +732,7 @@ void TMainForm::SearchPorts(const QStringList &candidates, const TPortLabeler &l
     const QString saved = m_settings ? m_settings->DefaultCom : QString();
     if (!saved.isEmpty()) {
         chosen = int(ports.indexOf(saved));
-        if (chosen < 0 && PortExists(*m_driver, saved)) {
+        if (chosen < 0 && link.PortExists(saved)) {
             ports.append(saved);
             chosen = int(ports.size()) - 1;
         }
@@ -757,10 +758,8 @@ void TMainForm::SearchPorts(const QStringList &candidates, const TPortLabeler &l
 
 void TMainForm::EndScannerLink()
 {
-    if (!m_driver || !m_driver->Opened())
-        return;
-    ::EndLink(*m_driver);
-    m_driver->Close();
+    if (m_scanner)
+        m_scanner->Controller().EndLink();
 }
 
 void TMainForm::btnSearchCOMClick()

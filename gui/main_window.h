@@ -2,11 +2,11 @@
 // The main window's frame: menu, tool bar, top bar, the scanner information
 // list and the status bar; the start-up and shutdown sequences, the
 // collapsible group layout, the titles, the blinking message, the About box
-// and the progress window. It owns the program's long-lived objects (serial
-// driver, settings record, error translator) and the window's parts: the
+// and the progress window. It owns the program's long-lived objects
+// (settings record, error translator) and the window's parts: the
 // configuration form with its checked edits, the file actions, the scanner
-// actions, and the web side (session record, connection test, login entry
-// points).
+// actions (bound to the scanner controller, which owns the serial driver),
+// and the web side (session record, connection test, login entry points).
 //
 // The window's "client area" is everything below the menu bar, as on
 // Windows: the central widget holds the tool bar, the top bar, the groups
@@ -15,7 +15,6 @@
 // too small for it, the window shrinks to the screen and the groups scroll
 // in the band between the bars, still placed in those coordinates.
 
-#include "com_cipher.h"
 #include "error.h"
 #include "port_search.h"
 #include "settings.h"
@@ -121,8 +120,6 @@ public:
     TConfigFile &Settings() { return *m_settings; }
     // Where the settings file's password goes.
     TCredentialStore &CredentialStore() const;
-    // The serial driver, created at start-up and kept for the run.
-    TComCipher80XX &Driver() { return *m_driver; }
     // The port search over the given device names, at start-up and by
     // "Actualiser COM": refills ComboComPort and selects its first entry, or
     // the settings' DefaultCom while that port exists (added to the list
@@ -132,7 +129,7 @@ public:
     // port's name.
     void SearchPorts(const QStringList &candidates, const TPortLabeler &labeler = {});
     // The scanner link's share of shutdown: when the port is open, end the
-    // link and close it.
+    // link and close it (the controller's EndLink).
     void EndScannerLink();
 
     // The title as start-up builds it, before " -  Connexion en cours...".
@@ -166,11 +163,9 @@ public:
     QComboBox *ComboComPort;
     QCheckBox *CheckAutoConnect, *CheckCraddle;
     QStatusBar *StatusBar;
-    // In the status bar: on its left what the last scanner action came to
-    // (a normal widget, so that a hover tip covers it only while it shows);
-    // on its right, always, the web service's state, the last failure's
-    // reason as its tool tip.
-    QLabel *LabelScanStatus, *LabelWebStatus;
+    // In the status bar, on its right, always: the web service's state, the
+    // last failure's reason as its tool tip.
+    QLabel *LabelWebStatus;
     QTimer *TimerBlinkMessage;
 
     // --- the scanner information ---------------------------------------------
@@ -210,6 +205,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // In the status bar, on its left: what the last scanner action came to
+    // (a normal widget, so that a hover tip covers it only while it shows);
+    // ShowScanStatus sets it.
+    QLabel *LabelScanStatus = nullptr;
+
     void FormCreate();
     void FormCloseQuery();
     void FormDestroy();
@@ -231,7 +231,6 @@ private:
 
     TMainFormOptions m_options;
     TMainFormHooks m_hooks;
-    std::unique_ptr<TComCipher80XX> m_driver;
     std::unique_ptr<TError> m_error;
     std::unique_ptr<TConfigFile> m_settings;
     QWidget *m_client = nullptr;

@@ -1,22 +1,20 @@
 #pragma once
 // The window's scanner side: the four actions of the "&Douchette" menu and
-// tool bar (connect or disconnect, Get Config, Load Config, Get Infos), the
-// connect with its blinking prompt, the progress window during transfers,
-// "Scan Infos" and the scanner values the image codec reads. The work itself
-// is the scanner session that orvandel-cli runs too; this class only feeds it
-// the window's choices and shows what comes back.
+// tool bar (connect or disconnect, Get Config, Load Config, Get Infos)
+// bound to the scanner controller, which does the work and announces it.
+// This class feeds it the window's choices (the port list, Auto, Socle,
+// the fields, the read-back option) and shows what it announces: the
+// blinking prompt, the progress window, messages, the status bar, "Scan
+// Infos", the actions' captions and enabled states.
 //
-// One exchange at a time: the driver's waits let the window process its
-// messages, so a click, a shortcut or a close can arrive in the middle of an
-// exchange. While a connect, a transfer or a port search runs, the scanner
-// actions, "Actualiser COM", the port list and the Auto and Socle boxes are
-// disabled, and a handler entered anyway starts nothing. A close request
-// ends the running exchange at its next wait (the driver's cancel
-// predicate); the action then shows nothing, ends the link, closes the port
-// and, once returned, closes the window again.
+// One exchange at a time (the controller's rule): while a connect, a
+// transfer or a port search runs, the scanner actions, "Actualiser COM",
+// the port list and the Auto and Socle boxes are disabled, and a handler
+// entered anyway starts nothing. A close request ends the running exchange
+// at its next wait; once the controller has ended the link, the window is
+// closed again.
 
-#include "scanner_session.h"
-#include "scanner_values.h"
+#include "scanner_controller.h"
 
 #include <QObject>
 #include <functional>
@@ -28,16 +26,17 @@ class TScannerActions final : public QObject
     Q_OBJECT
 
 public:
-    explicit TScannerActions(TMainForm &form);
+    // The controller sets the driver up with these values.
+    TScannerActions(TMainForm &form, const TScannerLinkSetup &setup);
 
+    TScannerController &Controller() { return *m_controller; }
     // What the last information block said (ScannerKernelCode,
     // ScannerDeviceFlag, ScannerAppVersion).
-    TScannerValues &Values() { return m_values; }
-    const TScannerValues &Values() const { return m_values; }
-    TScannerSession &Session() { return m_session; }
+    TScannerValues &Values() { return m_controller->Values(); }
+    const TScannerValues &Values() const { return m_controller->Values(); }
 
     // A connect, a transfer or a port search is running.
-    bool Busy() const { return m_busy; }
+    bool Busy() const { return m_controller->Busy(); }
 
     // The connect with its retries on the port list's choice: the shown
     // entry, or every entry in turn with "Auto"; "Socle" asks for the
@@ -56,26 +55,16 @@ public slots:
     void ScanGetInfosExecute();
 
 private:
-    class TExchange;
-    friend class TExchange;
-
     // The port list's choice: the entry shown, or (Auto) every entry.
     TPortChoice PortChoice() const;
-    void GetInfos();
-    void Disconnect();
-    // Connected: caption, hint and image of the disconnect form, the
-    // transfer actions on, Auto and the port recorded in config.txt.
-    void OnConnected();
-    // The enabled states and the connect action's face from the link state
-    // and whether an exchange runs.
+    // Auto and the port recorded in config.txt.
+    void RecordPort(const QString &portName);
+    // The enabled states and the connect action's face from the
+    // controller's state and link.
     void ApplyState();
-    // Once an exchange has ended: after a close request, the link is ended
-    // and the window closed again.
-    void ExchangeEnded();
+    // The exchange a close request stopped is over: the window closes again.
+    void ResumeClose();
 
     TMainForm &m_form;
-    TScannerValues m_values;
-    TScannerSession m_session;
-    bool m_busy = false;
-    bool m_linked = false;
+    TScannerController *m_controller;
 };

@@ -216,7 +216,7 @@ private slots:
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
         // The status bar: nothing yet on the scanner's side; the web
         // service's field as the title's ending says it.
-        QCOMPARE(form.LabelScanStatus->text(), QString());
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(), QString());
         QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Connexion en cours..."));
         QVERIFY(form.windowTitle().endsWith(QStringLiteral(" -  Connexion en cours...")));
         for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
@@ -535,22 +535,23 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         form.ShowScanStatus(QStringLiteral("Configuration vérifiée"));
-        QVERIFY(form.LabelScanStatus->isVisible());
+        const QLabel *scanStatus = form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"));
+        QVERIFY(scanStatus && scanStatus->isVisible());
 
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
         QApplication::sendEvent(form.ToolBtnSave, &enter);
         QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
-        QVERIFY(!form.LabelScanStatus->isVisible());
+        QVERIFY(!scanStatus->isVisible());
         QVERIFY(form.LabelWebStatus->isVisible());
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(form.ToolBtnSave, &leave);
         QCOMPARE(form.StatusBar->currentMessage(), QString());
-        QVERIFY(form.LabelScanStatus->isVisible());
-        QCOMPARE(form.LabelScanStatus->text(), QStringLiteral("Configuration vérifiée"));
+        QVERIFY(scanStatus->isVisible());
+        QCOMPARE(scanStatus->text(), QStringLiteral("Configuration vérifiée"));
         QTest::qWait(50); // no timer takes it away either
-        QVERIFY(form.LabelScanStatus->isVisible());
+        QVERIFY(scanStatus->isVisible());
         // Left of the web service's field, which ends the bar.
-        QVERIFY(form.LabelScanStatus->geometry().right() < form.LabelWebStatus->geometry().left());
+        QVERIFY(scanStatus->geometry().right() < form.LabelWebStatus->geometry().left());
         QVERIFY(form.LabelWebStatus->geometry().right() >= form.StatusBar->width() - 30);
     }
 

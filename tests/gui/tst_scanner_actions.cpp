@@ -155,6 +155,12 @@ struct TSim
     QString Path() const { return Process.Path; }
 };
 
+// The serial driver, which the window's scanner controller owns.
+TComCipher80XX &Driver(TMainForm &form)
+{
+    return form.Scanner().Controller().Driver();
+}
+
 bool TransfersEnabled(const TMainForm &form)
 {
     return form.ScanGetConfig->isEnabled() && form.ScanLoadConfig->isEnabled() && form.ScanGetInfos->isEnabled();
@@ -201,7 +207,7 @@ private slots:
         QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 13);
 
         QTest::mouseClick(form.ToolBtnConnect, Qt::LeftButton);
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
         QCOMPARE(form.ScanConnect->text(), QStringLiteral("Déconnec&ter"));
         QCOMPARE(form.ScanConnect->toolTip(), QStringLiteral("Déconnecter"));
         QCOMPARE(form.ScanConnect->statusTip(), QStringLiteral("Déconnecter la douchette"));
@@ -223,7 +229,7 @@ private slots:
         QCOMPARE(log.indexOf(QStringLiteral("Get Infos Config...")), connected + 1);
 
         QTest::mouseClick(form.ToolBtnConnect, Qt::LeftButton);
-        QVERIFY(!form.Driver().Opened());
+        QVERIFY(!Driver(form).Opened());
         QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
         QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
         QCOMPARE(form.ScanConnect->statusTip(), QStringLiteral("Connecter la douchette"));
@@ -251,7 +257,7 @@ private slots:
         form.CheckAutoConnect->setChecked(true);
 
         form.ScanConnect->trigger();
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
         QCOMPARE(form.ComboComPort->currentIndex(), 2);
         QCOMPARE(first.Written(), HandshakeRequest());
         QCOMPARE(second.Written(), HandshakeRequest());
@@ -271,8 +277,8 @@ private slots:
         TMainForm &form = *window.Form;
         form.CheckCraddle->setChecked(true);
         form.ScanConnect->trigger();
-        QVERIFY(form.Driver().Opened());
-        QCOMPARE(form.Driver().LineSettings().BaudRate, 115200u);
+        QVERIFY(Driver(form).Opened());
+        QCOMPARE(Driver(form).LineSettings().BaudRate, 115200u);
         // The wake byte (once per speed tried until one echoed), then the
         // speed switch 0x07, '6', 'Q' and the handshake. On a loaded machine
         // the connect's purge can drop the end of the speed switch before the
@@ -311,12 +317,12 @@ private slots:
         form.ScanConnect->trigger();
         QVERIFY(form.BlinkText.isEmpty());
         QVERIFY(form.LabelMessage->text().isEmpty());
-        QVERIFY(!form.Driver().Opened());
+        QVERIFY(!Driver(form).Opened());
         QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
         QVERIFY(form.ScanConnect->isEnabled());
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(shown.Messages, QStringList());
-        QCOMPARE(form.LabelScanStatus->text(),
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(),
                  QStringLiteral("Impossible d'ouvrir ") + missing + QStringLiteral(" : ce port n'existe pas"));
         QCOMPARE(form.InfosLines(), QStringList());
         const QStringList log = window.Log();
@@ -361,9 +367,9 @@ private slots:
         form.ShowInfos({QStringLiteral("Serial\tA8400-0731-2207")});
         form.ScanConnect->trigger();
 
-        QCOMPARE(form.LabelScanStatus->text(), status.arg(path));
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(), status.arg(path));
         QCOMPARE(shown.Messages, QStringList());
-        QVERIFY(!form.Driver().Opened());
+        QVERIFY(!Driver(form).Opened());
         QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
         QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 13);
         QVERIFY(form.ScanConnect->isEnabled());
@@ -381,7 +387,8 @@ private slots:
         form.CheckAutoConnect->setChecked(true);
         form.ComboComPort->clear();
         form.ScanConnect->trigger();
-        QCOMPARE(form.LabelScanStatus->text(), QStringLiteral("Aucun port COM à essayer"));
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(),
+                 QStringLiteral("Aucun port COM à essayer"));
     }
 
     // Closing while the connect retries on a port where nobody answers:
@@ -417,7 +424,7 @@ private slots:
         QVERIFY(beforeClose.startsWith(HandshakeRequest()));
         QCOMPARE(silent.Written(), QByteArray()); // not one more attempt
         QVERIFY(form.CloseRequested);
-        QVERIFY(!form.Driver().Opened());
+        QVERIFY(!Driver(form).Opened());
         QVERIFY(!form.TimerBlinkMessage->isActive());
         QCOMPARE(window.Log().last(), kNotConnected);
         QTRY_VERIFY(!form.isVisible());
@@ -448,7 +455,7 @@ private slots:
         TShown shown(form);
         form->show();
         form->ScanConnect->trigger();
-        QVERIFY(form->Driver().Opened());
+        QVERIFY(Driver(*form).Opened());
         const QString ipBefore = form->Form().EditServerIp->text();
 
         bool closedAtOnce = true;
@@ -475,7 +482,7 @@ private slots:
         QVERIFY(blocksTaken > 0 && blocksTaken < blocks);
         QVERIFY(!closedAtOnce);
         QVERIFY(!form.isNull()); // the handler has returned; the window is still there
-        QVERIFY(!form->Driver().Opened());
+        QVERIFY(!Driver(*form).Opened());
         QVERIFY(!form->ProgressBox()->isVisible());
         QCOMPARE(form->Form().EditServerIp->text(), ipBefore);
         QCOMPARE(shown.Messages, QStringList());
@@ -515,7 +522,7 @@ private slots:
         TMainForm &form = *window.Form;
         TShown shown(&form);
         form.ScanConnect->trigger();
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
 
         QList<QPair<int, int>> seen;
         QString title;
@@ -599,7 +606,7 @@ private slots:
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
         form.ScanConnect->trigger();
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
         QVERIFY(!form.InfosLines().isEmpty());
         QCOMPARE(shown.Messages, QStringList());
         QCOMPARE(ReadFile(settings), QByteArray("ORVANDEL\r\nVERSION 1\r\n"));
@@ -622,7 +629,7 @@ private slots:
         TMainForm &form = *window.Form;
         TShown shown(&form);
         form.ScanConnect->trigger();
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
         const TXMLConfigType faulty = SampleDocument();
         faulty.Config_Vorlenta().SetServer_Address(QStringLiteral("10.1.2"));
         QVERIFY(form.Form().ConfigToForm(faulty));
@@ -637,7 +644,7 @@ private slots:
             QVERIFY(ParseBlock(block, false, header) && header.Command != Command::LoadConfig);
         }
         QVERIFY(!QFile::exists(saved));
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
         QVERIFY(TransfersEnabled(form));
     }
 
@@ -651,7 +658,7 @@ private slots:
         TMainForm &form = *window.Form;
         TShown shown(&form);
         form.ScanConnect->trigger();
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
 
         form.ScanLoadConfig->trigger();
         const QString text = QStringLiteral("Erreur lors du téléchargement de la config");
@@ -719,11 +726,11 @@ private slots:
         TShown shown(&form);
         TLinkTimeouts waits;
         QVERIFY(ParseLinkTimeouts(kShortLinkWaits, waits));
-        form.Driver().SetLinkTimeouts(waits);
+        Driver(form).SetLinkTimeouts(waits);
         QVERIFY(form.Form().ConfigToForm(SampleDocument()));
         if (action != 0) {
             form.ScanConnect->trigger();
-            QVERIFY(form.Driver().Opened());
+            QVERIFY(Driver(form).Opened());
             QCOMPARE(shown.Messages, QStringList());
         }
         QObject scope; // a connection left behind by a failed check fires never
@@ -747,13 +754,13 @@ private slots:
         const QString lost =
             QStringLiteral("Port ") + sim.Path() + QStringLiteral(" perdu (5 : Erreur d'entrée/sortie)");
         if (gone) {
-            QVERIFY(!form.Driver().Opened());
+            QVERIFY(!Driver(form).Opened());
             QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
             QVERIFY(TransfersDisabled(form));
             QCOMPARE(form.InfosLines(), QStringList());
             QVERIFY2(log.contains(lost), qPrintable(log.join('\n')));
         } else {
-            QVERIFY(form.Driver().Opened());
+            QVERIFY(Driver(form).Opened());
             QVERIFY(TransfersEnabled(form));
             QVERIFY(!log.contains(lost));
         }
@@ -775,7 +782,7 @@ private slots:
             QVERIFY(!form.InfosLines().isEmpty());
             break;
         case 2:
-            if (form.Driver().Opened())
+            if (Driver(form).Opened())
                 form.ScanConnect->trigger(); // disconnect
             if (gone) {
                 QVERIFY(other.Start());
@@ -783,13 +790,13 @@ private slots:
             }
             form.ShowInfos({});
             form.ScanConnect->trigger();
-            QVERIFY(form.Driver().Opened());
+            QVERIFY(Driver(form).Opened());
             QCOMPARE(shown.Messages, QStringList());
             QVERIFY(!form.InfosLines().isEmpty());
             break;
         case 3:
             form.ScanConnect->trigger();
-            QVERIFY(!form.Driver().Opened());
+            QVERIFY(!Driver(form).Opened());
             QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
             QCOMPARE(window.Log().last(), QStringLiteral("Douchette déconnectée"));
             break;
@@ -839,7 +846,7 @@ private slots:
         form.ListInfos->setGeometry(0, 0, 1, 1);
 
         form.ScanConnect->trigger();
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
         QCOMPARE(form.InfosLines(), lines);
         QCOMPARE(form.Scanner().Values().KernelCode, kernel);
         QCOMPARE(form.Scanner().Values().DeviceFlag, device);
@@ -911,7 +918,7 @@ private slots:
         TMainForm &form = *window.Form;
         TShown shown(&form);
         form.ScanConnect->trigger();
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
         QVERIFY(form.Form().ConfigToForm(SampleDocument()));
         QVERIFY(form.VerifyAfterLoad1->isChecked());
         form.VerifyAfterLoad1->setChecked(verify);
@@ -933,11 +940,11 @@ private slots:
         QCOMPARE(shown.Messages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(shown.BoxBehind, message.isEmpty() ? QList<bool>() : QList<bool>{true});
         QVERIFY(!form.ProgressBox()->isVisible());
-        QCOMPARE(form.LabelScanStatus->text(), status);
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(), status);
         const QStringList log = window.Log();
         QCOMPARE(log.last(), logged);
         QCOMPARE(log.count(logged), 1);
-        QCOMPARE(form.Driver().Opened(), !lose);
+        QCOMPARE(Driver(form).Opened(), !lose);
         QCOMPARE(TransfersEnabled(form), !lose);
         QCOMPARE(form.InfosLines().isEmpty(), lose);
 
@@ -979,7 +986,7 @@ private slots:
         TMainForm &form = *window.Form;
         TShown shown(&form);
         form.ScanConnect->trigger();
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
         const QList<bool> allOn(8, true);
         QCOMPARE(LineControlsEnabled(form), allOn);
 
@@ -1002,7 +1009,7 @@ private slots:
         QCOMPARE(during, QList<bool>(8, false));
         QCOMPARE(shown.Messages, QStringList());
         QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
-        QVERIFY(form.Driver().Opened());
+        QVERIFY(Driver(form).Opened());
         QCOMPARE(LineControlsEnabled(form), allOn);
         QStringList log = window.Log();
         QCOMPARE(log.count(QStringLiteral("Get Infos Config...")), 1); // the connect's own
@@ -1016,7 +1023,7 @@ private slots:
         // closed port.
         QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
         QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
-        QVERIFY(!form.Driver().Opened());
+        QVERIFY(!Driver(form).Opened());
         QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(form.ComboComPort->currentText(), sim.Path());

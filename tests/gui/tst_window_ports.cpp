@@ -4,6 +4,7 @@
 #include "gui_fixture.h"
 #include "main_window.h"
 #include "pty_fixture.h"
+#include "scanner_actions.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -11,6 +12,14 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTest>
+
+namespace {
+// The serial driver, which the window's scanner controller owns.
+TComCipher80XX &Driver(TMainForm &form)
+{
+    return form.Scanner().Controller().Driver();
+}
+} // namespace
 
 class TestWindowPorts : public QObject
 {
@@ -32,7 +41,7 @@ private slots:
         // one is skipped, and the driver is left closed.
         QCOMPARE(form.ComboComPort->count(), 1);
         QCOMPARE(form.ComboComPort->currentText(), pty.SlavePath);
-        QVERIFY(!form.Driver().Opened());
+        QVERIFY(!Driver(form).Opened());
 
         // "Actualiser COM" searches again with the same rule.
         candidates = QStringList{missing};
@@ -94,7 +103,7 @@ private slots:
             shown.append(form.ComboComPort->itemText(i));
         QCOMPARE(shown, pathsOf(listed));
         QCOMPARE(form.ComboComPort->currentText(), paths.value(selected));
-        QVERIFY(!form.Driver().Opened());
+        QVERIFY(!Driver(form).Opened());
 
         // "Actualiser COM" goes by the same rule.
         form.ComboComPort->setCurrentIndex(-1);
@@ -153,11 +162,11 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        QCOMPARE(form.Driver().PortName(), QStringLiteral("COM1"));
-        QVERIFY(!form.Driver().Opened());
+        QCOMPARE(Driver(form).PortName(), QStringLiteral("COM1"));
+        QVERIFY(!Driver(form).Opened());
         // Shutdown's end of link does nothing on a closed port.
         form.EndScannerLink();
-        QVERIFY(!form.Driver().Opened());
+        QVERIFY(!Driver(form).Opened());
     }
 };
 

@@ -10,6 +10,7 @@
 #include "error.h"
 #include "net_config.h"
 #include "settings.h"
+#include "system_credential_store.h"
 #include "web_request.h"
 
 #include <cstdio>
@@ -56,7 +57,7 @@ void LoadCredentials(TNetConfig &session)
     // The settings (and the store behind them) are asked only for what the
     // environment does not give.
     if (!loginSet || !passwordSet)
-        ReadSettings(settings, SettingsReadDir());
+        ReadSettings(settings, SettingsReadDir(), DefaultCredentialStore());
     session.SetCredentials(loginSet ? qEnvironmentVariable("ORVANDEL_LOGIN") : settings.WebLogin,
                            passwordSet ? qEnvironmentVariable("ORVANDEL_PASSWORD") : settings.WebPassword);
 }

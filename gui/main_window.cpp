@@ -11,6 +11,7 @@
 #include "port_search.h"
 #include "progress_box.h"
 #include "scanner_actions.h"
+#include "system_credential_store.h"
 #include "web_actions.h"
 #include "window_layout.h"
 #include "window_style.h"

@@ -1,7 +1,8 @@
 # The library order of DEVELOPERS.md, held against the code: each folder of
 # the table includes headers and links libraries only of the folders above
-# it (and its own); cli/ and tools/ those of the headless libraries. The
-# table itself is the rule, so the notes and the build cannot drift apart.
+# it (and its own), never another folder's include path; cli/ and tools/
+# those of the headless libraries. The table itself is the rule, so the
+# notes and the build cannot drift apart.
 #
 #   cmake -DSOURCE_DIR=<project> -P cmake/CheckLayers.cmake
 #
@@ -69,9 +70,20 @@ foreach(_folder IN LISTS _all_folders)
     endforeach()
   endforeach()
 
+  file(READ ${SOURCE_DIR}/${_folder}/CMakeLists.txt _cmake)
+
+  # Another folder's headers come with its library, never through its path.
+  string(REGEX MATCHALL "target_include_directories\\([^)]*\\)" _include_dirs "${_cmake}")
+  string(REGEX MATCHALL "(PROJECT|CMAKE)_SOURCE_DIR}/[a-z]+" _dirs "${_include_dirs}")
+  foreach(_dir IN LISTS _dirs)
+    string(REGEX REPLACE ".*/" "" _dir ${_dir})
+    if(NOT _dir STREQUAL _folder AND _dir IN_LIST _all_folders)
+      list(APPEND _faults "${_folder}/CMakeLists.txt adds the include path of ${_dir}/ instead of linking its library")
+    endif()
+  endforeach()
+
   # The libraries each folder's CMakeLists.txt links; orvandel_<lib>_<part>
   # belongs to the folder of orvandel_<lib>.
-  file(READ ${SOURCE_DIR}/${_folder}/CMakeLists.txt _cmake)
   string(REGEX MATCHALL "target_link_libraries\\([^)]*\\)" _links "${_cmake}")
   string(REGEX MATCHALL "orvandel_[a-z_]+" _linked "${_links}")
   foreach(_library IN LISTS _linked)

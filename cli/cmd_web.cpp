@@ -69,15 +69,11 @@ int RunWebTest(const QStringList &arguments)
         CliError(QStringLiteral("usage : orvandel-cli ") + QLatin1String(kUsage));
         return CliExit::BadUsage;
     }
-    if (parsed.Preprod)
-        PreprodMode = true;
-
     // Settings that would make every request fail before sending anything
     // are said as such, not as a server failure.
-    QString endpoint;
-    QString caBundle;
+    const TWebService service = WebServiceFromEnvironment(parsed.Preprod);
     QString reason;
-    if (!WebEndpoint(PreprodMode, endpoint, reason) || !CaBundle(caBundle, reason)) {
+    if (!CheckWebEndpoint(service, reason) || !CheckCaBundle(service, reason)) {
         CliError(reason);
         return CliExit::BadUsage;
     }
@@ -87,7 +83,7 @@ int RunWebTest(const QStringList &arguments)
     TErrorCode result = 0;
     QByteArray body;
     for (int i = 0; i < parsed.Repeat; ++i)
-        result = SendWebRequest(parsed.Action, QString(), QString(), body, session);
+        result = SendWebRequest(parsed.Action, QString(), QString(), body, session, service);
     if (result == 0)
         return CliExit::Ok;
     const QString text = TError().WebErrorText(result) + QStringLiteral(" (%1)\n").arg(result);

@@ -619,7 +619,6 @@ void TMainForm::RunHook(const std::function<void(TMainForm &)> &hook)
 
 void TMainForm::FormCreate()
 {
-    PreprodMode = false;
     CloseRequested = false;
     // The driver lets the window repaint and take clicks while it waits for
     // the scanner.
@@ -640,7 +639,7 @@ void TMainForm::FormCreate()
 
     WriteLog(QStringLiteral("Démarrage appli : ") + windowTitle(), TLogWhen::Always);
 
-    ReadModeWords(m_options.Arguments);
+    m_modes = ReadModeWords(m_options.Arguments);
 
     m_settings = std::make_unique<TConfigFile>();
     ReadSettings(*m_settings, SettingsReadDir(),

@@ -15,6 +15,7 @@
 // too small for it, the window shrinks to the screen and the groups scroll
 // in the band between the bars, still placed in those coordinates.
 
+#include "appinfo.h"
 #include "com_cipher.h"
 #include "error.h"
 #include "port_search.h"
@@ -119,6 +120,8 @@ public:
     TError *ErrorTranslator() const { return m_error.get(); }
     // The settings record (config.txt), read at start-up.
     TConfigFile &Settings() { return *m_settings; }
+    // The mode words of the arguments, read at start-up.
+    const TModeWords &Modes() const { return m_modes; }
     // Where the settings file's password goes.
     TCredentialStore &CredentialStore() const;
     // The serial driver, created at start-up and kept for the run.
@@ -234,6 +237,7 @@ private:
     std::unique_ptr<TComCipher80XX> m_driver;
     std::unique_ptr<TError> m_error;
     std::unique_ptr<TConfigFile> m_settings;
+    TModeWords m_modes;
     QWidget *m_client = nullptr;
     QScrollArea *m_scroll = nullptr;
     // Holds the form and "Scan Infos" in the client area's coordinates.

@@ -40,7 +40,7 @@ double StopTime(TWebSim &sim, const TState &state)
 
     TNetConfig session;
     session.SetCredentials(QStringLiteral("jean"), QStringLiteral("secret"));
-    TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session);
+    TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session, sim.Service());
     std::atomic<int> titles{0};
     QObject::connect(
         &thread, &TConnexionThread::TitleChanged, &thread, [&titles] { ++titles; }, Qt::DirectConnection);

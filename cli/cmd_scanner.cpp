@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -116,6 +118,45 @@ public:
     TScannerSession Session;
 };
 
+// A scanner command's words: its usage line (also the one "orvandel-cli"
+// lists), how many files it takes, and whether it takes --no-verify.
+struct TScannerCommand
+{
+    const char *Usage;
+    int Files;
+    bool TakesNoVerify = false;
+};
+
+constexpr TScannerCommand kInfosCommand{"infos --port PORT [--cradle]", 0};
+constexpr TScannerCommand kGetConfigCommand{"get-config --port PORT [--cradle] OUT.xml", 1};
+constexpr TScannerCommand kLoadConfigCommand{"load-config --port PORT [--cradle] [--no-verify] IN.xml", 1, true};
+
+// What every scanner command does first: its words read (the usage printed
+// when they do not fit), then `before` (what must be refused before the
+// scanner is disturbed; a non-zero exit status stops there), then the link
+// and "Info" as the window does right after connecting. The open scanner,
+// or null with the exit status in `status` (already printed).
+std::unique_ptr<TCliScanner> OpenScanner(const QStringList &arguments, const TScannerCommand &command,
+                                         TScannerArguments &parsed, QStringList &lines, int &status,
+                                         const std::function<int()> &before = {})
+{
+    if (!ParseArguments(arguments, command.Files, parsed, command.TakesNoVerify)) {
+        CliError(QStringLiteral("usage : ") + QLatin1String(command.Usage));
+        status = CliExit::BadUsage;
+        return nullptr;
+    }
+    if (before) {
+        status = before();
+        if (status != CliExit::Ok)
+            return nullptr;
+    }
+    auto scanner = std::make_unique<TCliScanner>();
+    status = scanner->Start(parsed, lines);
+    if (status != CliExit::Ok)
+        return nullptr;
+    return scanner;
+}
+
 int RunPorts(const QStringList &arguments)
 {
     if (!arguments.isEmpty())
@@ -131,13 +172,10 @@ int RunPorts(const QStringList &arguments)
 int RunInfos(const QStringList &arguments)
 {
     TScannerArguments parsed;
-    if (!ParseArguments(arguments, 0, parsed)) {
-        CliError(QStringLiteral("usage : infos --port PORT [--cradle]"));
-        return CliExit::BadUsage;
-    }
-    TCliScanner scanner;
     QStringList lines;
-    if (const int status = scanner.Start(parsed, lines); status != CliExit::Ok)
+    int status = CliExit::Ok;
+    const std::unique_ptr<TCliScanner> scanner = OpenScanner(arguments, kInfosCommand, parsed, lines, status);
+    if (!scanner)
         return status;
     for (const QString &line : lines)
         PrintLine(line);
@@ -147,17 +185,14 @@ int RunInfos(const QStringList &arguments)
 int RunGetConfig(const QStringList &arguments)
 {
     TScannerArguments parsed;
-    if (!ParseArguments(arguments, 1, parsed)) {
-        CliError(QStringLiteral("usage : get-config --port PORT [--cradle] OUT.xml"));
-        return CliExit::BadUsage;
-    }
-    TCliScanner scanner;
     QStringList lines;
-    if (const int status = scanner.Start(parsed, lines); status != CliExit::Ok)
+    int status = CliExit::Ok;
+    const std::unique_ptr<TCliScanner> scanner = OpenScanner(arguments, kGetConfigCommand, parsed, lines, status);
+    if (!scanner)
         return status;
 
     std::optional<TXMLConfigType> document;
-    if (const TResult result = scanner.Session.GetConfig(document); !result.Ok())
+    if (const TResult result = scanner->Session.GetConfig(document); !result.Ok())
         return Failed(result);
     DropUnsavableAsciiKeys(*document);
     QString error;
@@ -171,40 +206,37 @@ int RunGetConfig(const QStringList &arguments)
 int RunLoadConfig(const QStringList &arguments)
 {
     TScannerArguments parsed;
-    if (!ParseArguments(arguments, 1, parsed, true)) {
-        CliError(QStringLiteral("usage : load-config --port PORT [--cradle] [--no-verify] IN.xml"));
-        return CliExit::BadUsage;
-    }
+    QStringList lines;
+    int status = CliExit::Ok;
     // An unreadable file is bad input: refused before the scanner is
     // disturbed.
-    QString error;
-    const std::optional<TXMLConfigType> root = LoadConfigDocument(parsed.Files.at(0), &error);
-    if (!root) {
+    std::optional<TXMLConfigType> root;
+    const std::unique_ptr<TCliScanner> scanner = OpenScanner(arguments, kLoadConfigCommand, parsed, lines, status, [&] {
+        QString error;
+        root = LoadConfigDocument(parsed.Files.at(0), &error);
+        if (root)
+            return CliExit::Ok;
         ShowMessage(error);
         return CliExit::BadUsage;
-    }
-
-    TCliScanner scanner;
-    QStringList lines;
-    if (const int status = scanner.Start(parsed, lines); status != CliExit::Ok)
+    });
+    if (!scanner)
         return status;
     // The scanner's copy is read back and compared unless told otherwise; a
     // difference fails the command.
-    scanner.Session.SetVerifyAfterLoad(!parsed.NoVerify);
-    if (const TResult result = scanner.Session.LoadConfig(*root); !result.Ok())
+    scanner->Session.SetVerifyAfterLoad(!parsed.NoVerify);
+    if (const TResult result = scanner->Session.LoadConfig(*root); !result.Ok())
         return Failed(result);
     // What became of the check, as the log says it.
-    if (scanner.Session.LastReadBack() == TReadBack::Verified)
+    if (scanner->Session.LastReadBack() == TReadBack::Verified)
         PrintLine(QStringLiteral("Configuration vérifiée"));
-    else if (scanner.Session.LastReadBack() == TReadBack::Unavailable)
+    else if (scanner->Session.LastReadBack() == TReadBack::Unavailable)
         PrintLine(QStringLiteral("Configuration chargée, relecture impossible"));
     return CliExit::Ok;
 }
 
 const TCliRegistrar kPorts({"ports", "ports", RunPorts});
-const TCliRegistrar kInfos({"infos", "infos --port PORT [--cradle]", RunInfos});
-const TCliRegistrar kGetConfig({"get-config", "get-config --port PORT [--cradle] OUT.xml", RunGetConfig});
-const TCliRegistrar kLoadConfig({"load-config", "load-config --port PORT [--cradle] [--no-verify] IN.xml",
-                                 RunLoadConfig});
+const TCliRegistrar kInfos({"infos", kInfosCommand.Usage, RunInfos});
+const TCliRegistrar kGetConfig({"get-config", kGetConfigCommand.Usage, RunGetConfig});
+const TCliRegistrar kLoadConfig({"load-config", kLoadConfigCommand.Usage, RunLoadConfig});
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "error.h"
 #include "net_config.h"
 #include "settings.h"
+#include "system_credential_store.h"
 #include "web_request.h"
 
 #include <cstdio>
@@ -56,7 +57,7 @@ void LoadCredentials(TNetConfig &session)
     // The settings (and the store behind them) are asked only for what the
     // environment does not give.
     if (!loginSet || !passwordSet)
-        ReadSettings(settings, SettingsReadDir());
+        ReadSettings(settings, SettingsReadDir(), DefaultCredentialStore());
     session.SetCredentials(loginSet ? qEnvironmentVariable("ORVANDEL_LOGIN") : settings.WebLogin,
                            passwordSet ? qEnvironmentVariable("ORVANDEL_PASSWORD") : settings.WebPassword);
 }
@@ -68,15 +69,11 @@ int RunWebTest(const QStringList &arguments)
         CliError(QStringLiteral("usage : orvandel-cli ") + QLatin1String(kUsage));
         return CliExit::BadUsage;
     }
-    if (parsed.Preprod)
-        PreprodMode = true;
-
     // Settings that would make every request fail before sending anything
     // are said as such, not as a server failure.
-    QString endpoint;
-    QString caBundle;
+    const TWebService service = WebServiceFromEnvironment(parsed.Preprod);
     QString reason;
-    if (!WebEndpoint(PreprodMode, endpoint, reason) || !CaBundle(caBundle, reason)) {
+    if (!CheckWebEndpoint(service, reason) || !CheckCaBundle(service, reason)) {
         CliError(reason);
         return CliExit::BadUsage;
     }
@@ -86,7 +83,7 @@ int RunWebTest(const QStringList &arguments)
     TErrorCode result = 0;
     QByteArray body;
     for (int i = 0; i < parsed.Repeat; ++i)
-        result = SendWebRequest(parsed.Action, QString(), QString(), body, session);
+        result = SendWebRequest(parsed.Action, QString(), QString(), body, session, service);
     if (result == 0)
         return CliExit::Ok;
     const QString text = TError().WebErrorText(result) + QStringLiteral(" (%1)\n").arg(result);

@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-std::atomic<bool> PreprodMode{false};
 std::atomic<bool> LogMode{false};
 std::atomic<bool> MiniMode{false};
 
@@ -119,18 +118,23 @@ void SetAppDir(const QString &directory)
     g_programDir = g_appDir;
 }
 
-void ReadModeWords(const QStringList &arguments)
+TModeWords ReadModeWords(const QStringList &arguments)
 {
+    TModeWords words;
     for (const QString &argument : arguments) {
-        if (argument.compare(QLatin1String("preprod"), Qt::CaseInsensitive) == 0)
-            PreprodMode = true;
-        else if (argument.compare(QLatin1String("log"), Qt::CaseInsensitive) == 0)
+        if (argument.compare(QLatin1String("preprod"), Qt::CaseInsensitive) == 0) {
+            words.Preprod = true;
+        } else if (argument.compare(QLatin1String("log"), Qt::CaseInsensitive) == 0) {
+            words.Log = true;
             LogMode = true;
-        else if (argument.compare(QLatin1String("mini"), Qt::CaseInsensitive) == 0)
+        } else if (argument.compare(QLatin1String("mini"), Qt::CaseInsensitive) == 0) {
+            words.Mini = true;
             MiniMode = true;
+        }
         // "debug" is accepted and has no further effect.
         WriteLog(QStringLiteral("Mode ") + argument + QStringLiteral(" activé"));
     }
+    return words;
 }
 
 QString VersionText(const QString &prefix)

@@ -36,13 +36,24 @@ void SetAppDir(const QString &directory);
 // The name of the desktop entry an installation puts in share/applications.
 QString DesktopEntryName();
 
-extern std::atomic<bool> PreprodMode;
+// The log and the window's layout are the whole program's: their modes are
+// switched on where the words are read. The development service is a
+// choice the caller hands on to the web service (TModeWords::Preprod).
 extern std::atomic<bool> LogMode;
 extern std::atomic<bool> MiniMode;
 
-// Compares every argument, ignoring case, with the mode words and switches
-// the matching mode on; logs "Mode <arg> activé" after each argument.
-void ReadModeWords(const QStringList &arguments);
+// The mode words found among the arguments.
+struct TModeWords
+{
+    bool Preprod = false; // the development web service
+    bool Log = false;
+    bool Mini = false;
+};
+
+// Compares every argument, ignoring case, with the mode words, switches
+// LogMode and MiniMode on for "log" and "mini", and logs "Mode <arg> activé"
+// after each argument. Returns every word found.
+TModeWords ReadModeWords(const QStringList &arguments);
 
 // prefix + "a.b.c.d" from the project version compiled into the program.
 QString VersionText(const QString &prefix);

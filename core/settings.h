@@ -33,7 +33,7 @@ constexpr qint64 kMaxSettingsFileSize = 64 * 1024;
 // Fills `settings` from directory + "config.txt". Never fails: a missing,
 // foreign or oversized file leaves the record empty. When the file gives a
 // login but no password, the password comes from `store`.
-void ReadSettings(TConfigFile &settings, const QString &directory, TCredentialStore &store = DefaultCredentialStore());
+void ReadSettings(TConfigFile &settings, const QString &directory, TCredentialStore &store);
 
 // Replaces directory + "config.txt" (atomically where the folder allows a
 // temporary file, in place otherwise) and then files WebPassword in `store`
@@ -47,7 +47,7 @@ void ReadSettings(TConfigFile &settings, const QString &directory, TCredentialSt
 // False, with the French reason in `reason`, when the file could not be
 // written or a value holds a line break; the store is then left as it was.
 bool WriteSettings(const TConfigFile &settings, const QString &directory,
-                   TCredentialStore &store = DefaultCredentialStore(), QString *reason = nullptr);
+                   TCredentialStore &store, QString *reason = nullptr);
 
 // The older PWD form: value = ScramblePassword(p) + CheckValue(ScramblePassword(p)).
 QString CheckValue(const QString &text);

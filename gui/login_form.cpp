@@ -28,9 +28,10 @@ int CentredLeft(int width)
 }
 } // namespace
 
-TFormLogin::TFormLogin(QWidget *owner, TConfigFile &settings, TNetConfig &session, TCredentialStore &store)
+TFormLogin::TFormLogin(QWidget *owner, TConfigFile &settings, TNetConfig &session, const TWebService &service,
+                       TCredentialStore &store)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_settings(settings), m_session(session), m_store(store)
+      m_settings(settings), m_session(session), m_service(service), m_store(store)
 {
     setObjectName(QStringLiteral("FormLogin"));
     setWindowTitle(QStringLiteral("Login"));
@@ -109,7 +110,7 @@ void TFormLogin::ButtonValidateClick()
     });
 
     QByteArray reply;
-    const TErrorCode result = SendWebRequest(QStringLiteral("21"), QString(), QString(), reply, m_session);
+    const TErrorCode result = SendWebRequest(QStringLiteral("21"), QString(), QString(), reply, m_session, m_service);
     if (result != 0) {
         const QString text = TError().WebErrorText(result);
         ReportFailure(TResult::Failure(result, text).Unlogged().ThenLog(QStringLiteral("Vérif Login KO : ") + text));

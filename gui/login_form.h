@@ -13,15 +13,17 @@ class QPushButton;
 class TCredentialStore;
 class TNetConfig;
 struct TConfigFile;
+struct TWebService;
 
 class TFormLogin : public QDialog
 {
     Q_OBJECT
 
 public:
-    // The two records and the credential store belong to the main window
-    // and outlive the dialog's use.
-    TFormLogin(QWidget *owner, TConfigFile &settings, TNetConfig &session, TCredentialStore &store);
+    // The two records, the service and the credential store belong to the
+    // main window and outlive the dialog's use.
+    TFormLogin(QWidget *owner, TConfigFile &settings, TNetConfig &session, const TWebService &service,
+               TCredentialStore &store);
 
     // Empties both fields (on creation).
     void FormCreate();
@@ -45,5 +47,6 @@ public slots:
 private:
     TConfigFile &m_settings;
     TNetConfig &m_session;
+    const TWebService &m_service;
     TCredentialStore &m_store;
 };

@@ -10,6 +10,7 @@
 #include "port_search.h"
 #include "progress_box.h"
 #include "scanner_actions.h"
+#include "system_credential_store.h"
 #include "web_actions.h"
 #include "window_layout.h"
 #include "window_style.h"
@@ -616,7 +617,6 @@ void TMainForm::RunHook(const std::function<void(TMainForm &)> &hook)
 
 void TMainForm::FormCreate()
 {
-    PreprodMode = false;
     CloseRequested = false;
     TScannerLinkSetup link;
     link.PortName = QStringLiteral("COM1");
@@ -638,7 +638,7 @@ void TMainForm::FormCreate()
 
     WriteLog(QStringLiteral("Démarrage appli : ") + windowTitle(), TLogWhen::Always);
 
-    ReadModeWords(m_options.Arguments);
+    m_modes = ReadModeWords(m_options.Arguments);
 
     m_settings = std::make_unique<TConfigFile>();
     ReadSettings(*m_settings, SettingsReadDir(),

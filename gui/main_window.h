@@ -15,6 +15,7 @@
 // too small for it, the window shrinks to the screen and the groups scroll
 // in the band between the bars, still placed in those coordinates.
 
+#include "appinfo.h"
 #include "error.h"
 #include "port_search.h"
 #include "settings.h"
@@ -118,6 +119,8 @@ public:
     TError *ErrorTranslator() const { return m_error.get(); }
     // The settings record (config.txt), read at start-up.
     TConfigFile &Settings() { return *m_settings; }
+    // The mode words of the arguments, read at start-up.
+    const TModeWords &Modes() const { return m_modes; }
     // Where the settings file's password goes.
     TCredentialStore &CredentialStore() const;
     // The port search over the given device names, at start-up and by
@@ -233,6 +236,7 @@ private:
     TMainFormHooks m_hooks;
     std::unique_ptr<TError> m_error;
     std::unique_ptr<TConfigFile> m_settings;
+    TModeWords m_modes;
     QWidget *m_client = nullptr;
     QScrollArea *m_scroll = nullptr;
     // Holds the form and "Scan Infos" in the client area's coordinates.

@@ -26,13 +26,14 @@ void TWebActions::CreateWebSession()
     m_session = std::make_unique<TNetConfig>();
     const TConfigFile &settings = m_window.Settings();
     m_session->SetCredentials(settings.WebLogin, settings.WebPassword);
+    m_service = WebServiceFromEnvironment(m_window.Modes().Preprod);
 }
 
 void TWebActions::ThreadTestConnexion(TConnexionThread::TPauseRound pauseRound)
 {
     if (!m_session || m_thread)
         return;
-    m_thread = std::make_unique<TConnexionThread>(QStringLiteral("13"), QString(), QString(), *m_session);
+    m_thread = std::make_unique<TConnexionThread>(QStringLiteral("13"), QString(), QString(), *m_session, m_service);
     if (pauseRound)
         m_thread->SetPauseRound(std::move(pauseRound));
     // The thread never touches the window: its titles wait in the window's
@@ -110,7 +111,7 @@ void TWebActions::UpdateLabelLogin()
 void TWebActions::OpenLoginForm()
 {
     // A new dialog for every opening, owned by the window.
-    auto *form = new TFormLogin(&m_window, m_window.Settings(), *m_session, m_store);
+    auto *form = new TFormLogin(&m_window, m_window.Settings(), *m_session, m_service, m_store);
     form->UpdateWindow();
     QRect place(QPoint(0, 0), form->frameGeometry().size());
     place.moveCenter(m_window.frameGeometry().center());

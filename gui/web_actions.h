@@ -30,7 +30,7 @@ public:
     ~TWebActions() override;
 
     // Start-up, once config.txt is read: the record, with the settings'
-    // login and password.
+    // login and password, and the service of the window's mode words.
     void CreateWebSession();
     // Start-up, once the title says "Connexion en cours...": the thread
     // starts; each of its titles is queued to the window. `pauseRound`
@@ -45,6 +45,8 @@ public:
     // Null before start-up created them and after shutdown released them.
     TNetConfig *Session() const { return m_session.get(); }
     TConnexionThread *Thread() const { return m_thread.get(); }
+    // Where the requests go: chosen at start-up from the mode words.
+    const TWebService &Service() const { return m_service; }
 
 public slots:
     // Logged in: logs out (nothing is sent). Otherwise: the login dialog.
@@ -72,6 +74,7 @@ private:
     QLabel *m_labelLogin;
     // Declared first, released last: the thread reads the record to its end.
     std::unique_ptr<TNetConfig> m_session;
+    TWebService m_service;
     std::unique_ptr<TConnexionThread> m_thread;
 };
 

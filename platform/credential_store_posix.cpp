@@ -1,6 +1,6 @@
 // The Secret Service through QtKeychain.
 
-#include "credential_store.h"
+#include "system_credential_store.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -16,7 +16,7 @@
 // the time limit. Nothing here needs Qt's event loop, hence no
 // QCoreApplication either.
 
-#include "credential_store.h"
+#include "system_credential_store.h"
 
 #include <algorithm>
 #include <chrono>

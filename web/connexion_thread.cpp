@@ -21,8 +21,8 @@ QString ConnectionTitle(bool connected)
 }
 
 TConnexionThread::TConnexionThread(const QString &action, const QString &repId, const QString &extra,
-                                   TNetConfig &session, QObject *parent)
-    : QThread(parent), Action(action), RepId(repId), Extra(extra), Session(session)
+                                   TNetConfig &session, const TWebService &service, QObject *parent)
+    : QThread(parent), Action(action), RepId(repId), Extra(extra), Session(session), Service(service)
 {}
 
 TConnexionThread::~TConnexionThread()
@@ -67,7 +67,7 @@ void TConnexionThread::TestConnection()
 {
     TWebRequestOptions options = m_options;
     options.Stop = &m_webStop;
-    const TErrorCode result = SendWebRequest(Action, RepId, Extra, ReplyBody, Session, options);
+    const TErrorCode result = SendWebRequest(Action, RepId, Extra, ReplyBody, Session, Service, options);
     // A request cut by the shutdown says nothing about the service.
     if (result == ErrorCodes::HttpCancelled && m_stopRequested)
         return;

@@ -24,9 +24,9 @@ class TConnexionThread : public QThread
     Q_OBJECT
 public:
     // Nothing runs before Start. `session` is not owned and must outlive the
-    // thread.
+    // thread; every test goes to `service`.
     TConnexionThread(const QString &action, const QString &repId, const QString &extra, TNetConfig &session,
-                     QObject *parent = nullptr);
+                     const TWebService &service, QObject *parent = nullptr);
     // Stops the thread and waits for its end.
     ~TConnexionThread() override;
 
@@ -69,6 +69,7 @@ private:
     const QString RepId;
     const QString Extra;
     TNetConfig &Session;
+    const TWebService Service;
     QByteArray ReplyBody;
     std::atomic<TErrorCode> m_lastResult{0};
     std::atomic<int> m_periodMs{0};

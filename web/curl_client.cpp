@@ -264,20 +264,20 @@ void TWebStop::Detach()
 }
 
 TErrorCode SendWebRequest(const QString &action, const QString &repId, const QString &extra, QByteArray &replyBody,
-                          TNetConfig &session, const TWebRequestOptions &options)
+                          TNetConfig &session, const TWebService &service, const TWebRequestOptions &options)
 {
     replyBody.clear();
     if (options.Stop && options.Stop->Stopped())
         return ErrorCodes::HttpCancelled;
-    QString endpoint;
-    QString caBundle;
+    const QString &endpoint = service.Endpoint;
+    const QString &caBundle = service.CaBundle;
     QString reason;
     // A refused setting sends nothing: the log says why.
-    if (!WebEndpoint(PreprodMode, endpoint, reason)) {
+    if (!CheckWebEndpoint(service, reason)) {
         WriteLog(reason);
         return ErrorCodes::HttpInvalidUrl;
     }
-    if (!CaBundle(caBundle, reason)) {
+    if (!CheckCaBundle(service, reason)) {
         WriteLog(reason);
         return ErrorCodes::HttpSecureFailure;
     }

@@ -42,32 +42,42 @@ bool CheckEndpoint(const QString &url, QString &reason)
     return true;
 }
 
-bool WebEndpoint(bool preprod, QString &url, QString &reason)
+TWebService WebServiceFromEnvironment(bool preprod)
 {
+    TWebService service;
     const char *variable = preprod ? kPreprodVariable : kEndpointVariable;
-    const bool overridden = qEnvironmentVariableIsSet(variable);
-    url = overridden ? qEnvironmentVariable(variable)
-                     : (preprod ? DefaultDevelopmentEndpoint() : DefaultProductionEndpoint());
+    if (qEnvironmentVariableIsSet(variable)) {
+        service.Endpoint = qEnvironmentVariable(variable);
+        service.EndpointSetting = QString::fromLatin1(variable);
+    } else {
+        service.Endpoint = preprod ? DefaultDevelopmentEndpoint() : DefaultProductionEndpoint();
+    }
+    service.CaBundle = qEnvironmentVariable(kCaBundleVariable);
+    return service;
+}
+
+bool CheckWebEndpoint(const TWebService &service, QString &reason)
+{
     QString why;
-    if (CheckEndpoint(url, why)) {
+    if (CheckEndpoint(service.Endpoint, why)) {
         reason.clear();
         return true;
     }
     reason = QStringLiteral("Adresse du service web refusée (%1 = %2) : %3")
-                 .arg(overridden ? QString::fromLatin1(variable) : QStringLiteral("valeur par défaut"), url, why);
+                 .arg(service.EndpointSetting.isEmpty() ? QStringLiteral("valeur par défaut") : service.EndpointSetting,
+                      service.Endpoint, why);
     return false;
 }
 
-bool CaBundle(QString &path, QString &reason)
+bool CheckCaBundle(const TWebService &service, QString &reason)
 {
     reason.clear();
-    path = qEnvironmentVariable(kCaBundleVariable);
-    if (path.isEmpty())
+    if (service.CaBundle.isEmpty())
         return true;
-    const QFileInfo info(path);
+    const QFileInfo info(service.CaBundle);
     if (!info.exists() || !info.isFile() || !info.isReadable()) {
         reason = QStringLiteral("Fichier d'autorités de certification illisible (%1 = %2)")
-                     .arg(QString::fromLatin1(kCaBundleVariable), path);
+                     .arg(QString::fromLatin1(kCaBundleVariable), service.CaBundle);
         return false;
     }
     return true;

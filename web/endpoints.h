@@ -5,6 +5,9 @@
 // trusted instead of the system's (tests, private deployments). The
 // credentials' digest travels in the query, so only https:// base URLs are
 // accepted: an endpoint that is not one is refused, and nothing is sent.
+// The caller makes the choice (the window once at start-up, orvandel-cli
+// per command) and hands it to every request: nothing in the requests reads
+// the mode words or the environment.
 
 #include <QString>
 
@@ -17,12 +20,24 @@ QString DefaultDevelopmentEndpoint();
 // the French reason in `reason`.
 bool CheckEndpoint(const QString &url, QString &reason);
 
-// The base URL to use: the development one when `preprod` is set, each taken
-// from its environment variable when that is set. False, with a French
-// sentence naming the variable in `reason`, when the chosen one is refused.
-bool WebEndpoint(bool preprod, QString &url, QString &reason);
+// The service the requests go to.
+struct TWebService
+{
+    QString Endpoint;        // base URL
+    QString EndpointSetting; // the environment variable it came from; empty: the build's default
+    QString CaBundle;        // PEM file of the authorities trusted; empty: the system's
+};
 
-// ORVANDEL_CA_BUNDLE, or empty when the system's authorities are to be used.
-// False, with a French sentence in `reason`, when it is set but names no
-// readable regular file.
-bool CaBundle(QString &path, QString &reason);
+// The development service when `preprod` is set, the production one
+// otherwise, each base URL taken from its environment variable when that
+// is set; the authorities from ORVANDEL_CA_BUNDLE. Checks nothing.
+TWebService WebServiceFromEnvironment(bool preprod);
+
+// True when the service's base URL can be used. False, with a French
+// sentence naming where the URL came from in `reason`, otherwise.
+bool CheckWebEndpoint(const TWebService &service, QString &reason);
+
+// True when the service trusts the system's authorities or names a readable
+// regular file of them. False, with a French sentence in `reason`,
+// otherwise.
+bool CheckCaBundle(const TWebService &service, QString &reason);

@@ -6,6 +6,7 @@
 // functions below, so they are tested without a network; SendWebRequest
 // runs them over libcurl.
 
+#include "endpoints.h"
 #include "error.h"
 #include "md5.h"
 #include "net_config.h"
@@ -150,11 +151,12 @@ struct TWebRequestOptions
     TWebStop *Stop = nullptr;
 };
 
-// Sends one request to the endpoint PreprodMode chooses and judges the
-// reply. `replyBody` is emptied first and holds the body bytes read.
+// Sends one request to `service` and judges the reply; a service whose
+// endpoint or authorities are refused gets nothing sent (the log says why).
+// `replyBody` is emptied first and holds the body bytes read.
 // Returns 0, 20101 (credentials refused), 20102 (body digest wrong) or the
 // HTTP client's number of the failing step. Writes the line
 // "InternetOpenUrl : " + the URL without pw to the log. Any thread; blocks
 // until the reply is read, a time-out passes or the stop is used.
 TErrorCode SendWebRequest(const QString &action, const QString &repId, const QString &extra, QByteArray &replyBody,
-                          TNetConfig &session, const TWebRequestOptions &options = {});
+                          TNetConfig &session, const TWebService &service, const TWebRequestOptions &options = {});

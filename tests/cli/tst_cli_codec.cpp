@@ -4,6 +4,7 @@
 #include "image_test_support.h"
 #include "image_writer.h"
 #include "message_recorder.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,19 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool HasType(const QString &path, mode_t type)
 {
     struct stat st
@@ -93,7 +81,7 @@ private slots:
         const TScannerValues scanner = Scanner(QStringLiteral("6.3.0"), QStringLiteral("84"), true);
         const TImageWriteResult expected = WriteConfigImage(SampleDocument(), scanner);
         QVERIFY(expected.Ok());
-        QCOMPARE(ReadFile(Path(QStringLiteral("image.bin"))), expected.Image);
+        QCOMPARE(ReadFileBytes(Path(QStringLiteral("image.bin"))), expected.Image);
 
         const TCliRun decoded = Run({QStringLiteral("decode"), QStringLiteral("@image.bin"),
                                      QStringLiteral("@back.xml"), QStringLiteral("--app-version=6.3.0")});
@@ -227,11 +215,11 @@ private slots:
         QFETCH(QString, version);
         const QString kept = Path(QStringLiteral("kept.xml"));
         QVERIFY(SaveConfigDocument(SampleDocument(), kept));
-        const QByteArray before = ReadFile(kept);
+        const QByteArray before = ReadFileBytes(kept);
         const TCliRun run = Run(
             {QStringLiteral("decode"), image, QStringLiteral("@kept.xml"), QStringLiteral("--app-version"), version});
         QCOMPARE(run.Exit, 1);
-        QCOMPARE(ReadFile(kept), before);
+        QCOMPARE(ReadFileBytes(kept), before);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "cli_process.h"
 #include "config_document.h"
 #include "image_writer.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,12 +14,6 @@
 namespace {
 
 const QStringList kScanner63{"--app-version", "6.3.0d_x", "--kernel", "84A1", "--wifi"};
-
-bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 TXMLConfigType Base()
 {
@@ -61,7 +56,7 @@ private:
     {
         const TImageWriteResult image = WriteConfigImage(root, Scanner(version, wifi));
         QVERIFY(image.Ok());
-        QVERIFY(WriteBytes(Path(name), image.Image));
+        QVERIFY(WriteFileBytes(Path(name), image.Image));
     }
 
 private slots:
@@ -105,13 +100,13 @@ private slots:
         QVERIFY(base.open(QIODevice::ReadOnly));
         QByteArray xml = base.readAll();
         QVERIFY(xml.contains("<TimeOut_Config>30</TimeOut_Config>"));
-        QVERIFY(WriteBytes(Path("empty-timeout.xml"),
-                           QByteArray(xml).replace("<TimeOut_Config>30</TimeOut_Config>", "<TimeOut_Config/>")));
-        QVERIFY(WriteBytes(Path("not-a-number.xml"), QByteArray(xml).replace("<Server_Port>8443</Server_Port>",
-                                                                             "<Server_Port>80x</Server_Port>")));
-        QVERIFY(WriteBytes(Path("other-root.xml"), "<?xml version=\"1.0\"?>\n<Autre/>\n"));
-        QVERIFY(WriteBytes(Path("empty.bin"), QByteArray()));
-        QVERIFY(WriteBytes(Path("garbage.bin"), QByteArray(200, 'x')));
+        QVERIFY(WriteFileBytes(Path("empty-timeout.xml"),
+                               QByteArray(xml).replace("<TimeOut_Config>30</TimeOut_Config>", "<TimeOut_Config/>")));
+        QVERIFY(WriteFileBytes(Path("not-a-number.xml"), QByteArray(xml).replace("<Server_Port>8443</Server_Port>",
+                                                                                 "<Server_Port>80x</Server_Port>")));
+        QVERIFY(WriteFileBytes(Path("other-root.xml"), "<?xml version=\"1.0\"?>\n<Autre/>\n"));
+        QVERIFY(WriteFileBytes(Path("empty.bin"), QByteArray()));
+        QVERIFY(WriteFileBytes(Path("garbage.bin"), QByteArray(200, 'x')));
     }
 
     void diff_data()

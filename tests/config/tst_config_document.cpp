@@ -1,5 +1,6 @@
 #include "config_document.h"
 #include "config_snapshot.h"
+#include "test_files.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -10,19 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool IsFifo(const QString &path)
 {
     struct stat st
@@ -209,7 +197,7 @@ private slots:
         root.Config_Wifi().Security().EAP_Menu().SetEAP_Password(QStringLiteral(" a\tb\nc "));
         QVERIFY(SaveConfigDocument(root, Path("round.xml")));
 
-        const QByteArray bytes = ReadFile(Path("round.xml"));
+        const QByteArray bytes = ReadFileBytes(Path("round.xml"));
         QVERIFY(bytes.startsWith("<?xml version=\"1.0\"?>\n<Config>"));
         QVERIFY(bytes.contains("\xc3\x89lodie")); // UTF-8
         const auto loaded = LoadConfigDocument(Path("round.xml"));
@@ -247,7 +235,7 @@ private slots:
         QCOMPARE(SnapshotOf(*loaded), SnapshotOf(root));
         // Read back and written again, the file is the same to the byte: no
         // layout blank became a value and no value lost a blank.
-        QCOMPARE(ConfigDocumentBytes(*loaded), ReadFile(Path("blank.xml")));
+        QCOMPARE(ConfigDocumentBytes(*loaded), ReadFileBytes(Path("blank.xml")));
     }
 
     // A file in another encoding is read in that encoding and saved as
@@ -261,7 +249,7 @@ private slots:
         QVERIFY(root);
         QCOMPARE(root->Config_Vorlenta().Agent(), QStringLiteral("été"));
         QVERIFY(SaveConfigDocument(*root, Path("latin1.xml")));
-        const QByteArray bytes = ReadFile(Path("latin1.xml"));
+        const QByteArray bytes = ReadFileBytes(Path("latin1.xml"));
         QVERIFY(bytes.startsWith("<?xml version=\"1.0\"?>\n"));
         QVERIFY(bytes.contains("<Agent>\xc3\xa9t\xc3\xa9</Agent>"));
     }
@@ -408,7 +396,7 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("Impossible d'enregistrer « ") + path), qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         if (!target.contains(QLatin1Char('/')) && target != QLatin1String("folder.xml"))
-            QCOMPARE(ReadFile(path), previous);
+            QCOMPARE(ReadFileBytes(path), previous);
         QCOMPARE(QDir(QFileInfo(path).absolutePath())
                      .entryList(QDir::Files | QDir::Hidden)
                      .filter(QStringLiteral("keep.xml.")),
@@ -441,7 +429,7 @@ private slots:
         if (path == Path("pipe.xml"))
             QVERIFY(IsFifo(path));
         else if (regular)
-            QCOMPARE(ReadFile(path), QByteArray("<Config/>\n"));
+            QCOMPARE(ReadFileBytes(path), QByteArray("<Config/>\n"));
         else
             QVERIFY(!QFileInfo(path).isFile());
     }
@@ -467,7 +455,7 @@ private slots:
         QVERIFY(RunUnprivileged([&] { return SaveConfigDocument(root, path); }));
         QVERIFY(
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        QCOMPARE(ReadFile(path), ConfigDocumentBytes(root));
+        QCOMPARE(ReadFileBytes(path), ConfigDocumentBytes(root));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.xml")});
     }
 };

@@ -29,7 +29,6 @@ private slots:
     }
     void init()
     {
-        PreprodMode = false;
         LogMode = false;
         MiniMode = false;
         const QString appDir = m_dir.filePath(QString::number(qHash(QString::fromLatin1(QTest::currentDataTag()))));
@@ -65,8 +64,10 @@ private slots:
         QFETCH(bool, mini);
         QFETCH(QStringList, logged);
         QFETCH(QStringList, absent);
-        ReadModeWords(arguments);
-        QCOMPARE(bool(PreprodMode), preprod);
+        const TModeWords words = ReadModeWords(arguments);
+        QCOMPARE(words.Preprod, preprod);
+        QCOMPARE(words.Log, log);
+        QCOMPARE(words.Mini, mini);
         QCOMPARE(bool(LogMode), log);
         QCOMPARE(bool(MiniMode), mini);
         // The log file is Windows-1252: compare through Latin-1, which

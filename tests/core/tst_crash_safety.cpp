@@ -6,6 +6,7 @@
 #include "config_document.h"
 #include "memory_store.h"
 #include "settings.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,12 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // A configuration far from the default one, so that the two files differ
 // in length and all along.
@@ -92,7 +87,7 @@ private slots:
         clock.start();
         for (int i = 0; i < 20; ++i) {
             QVERIFY(save(i % 2));
-            contents[i % 2] = Read(path);
+            contents[i % 2] = ReadFileBytes(path, QByteArray("<missing>"));
         }
         const qint64 saveNs = std::max<qint64>(clock.nsecsElapsed() / 20, 1000);
         QVERIFY(contents[0] != contents[1]);
@@ -129,7 +124,7 @@ private slots:
             QVERIFY2(started, "the child's first save failed");
             QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the child stopped saving by itself");
 
-            const QByteArray now = Read(path);
+            const QByteArray now = ReadFileBytes(path, QByteArray("<missing>"));
             if (now != contents[0] && now != contents[1])
                 ++cut;
             // A temporary file the kill left beside it: counted and cleared,

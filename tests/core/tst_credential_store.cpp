@@ -1,5 +1,5 @@
-#include "credential_store.h"
 #include "settings.h"
+#include "system_credential_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -245,16 +245,16 @@ private slots:
         TConfigFile settings;
         settings.WebLogin = UniqueAccount() + suffix;
         settings.WebPassword = QStringLiteral("mot de passe");
-        QVERIFY(WriteSettings(settings, dir.path()));
+        QVERIFY(WriteSettings(settings, dir.path(), DefaultCredentialStore()));
         TConfigFile back;
-        ReadSettings(back, dir.path());
+        ReadSettings(back, dir.path(), DefaultCredentialStore());
         QCOMPARE(back.WebPassword, settings.WebPassword);
 
         settings.WebPassword.clear();
-        QVERIFY(WriteSettings(settings, dir.path()));
+        QVERIFY(WriteSettings(settings, dir.path(), DefaultCredentialStore()));
         QString read;
         QCOMPARE(DefaultCredentialStore().ReadPassword(back.WebLogin, read), TStoreResult::NotFound);
-        ReadSettings(back, dir.path());
+        ReadSettings(back, dir.path(), DefaultCredentialStore());
         QVERIFY(back.WebPassword.isEmpty());
         QCOMPARE(back.WebLogin + suffix, settings.WebLogin);
     }
@@ -278,12 +278,12 @@ private slots:
         TConfigFile settings;
         settings.WebLogin = first;
         settings.WebPassword = QStringLiteral("mot de passe");
-        QVERIFY(WriteSettings(settings, dir.path()));
+        QVERIFY(WriteSettings(settings, dir.path(), DefaultCredentialStore()));
         settings.WebLogin = second;
-        QVERIFY(WriteSettings(settings, dir.path()));
+        QVERIFY(WriteSettings(settings, dir.path(), DefaultCredentialStore()));
 
         TConfigFile back;
-        ReadSettings(back, dir.path());
+        ReadSettings(back, dir.path(), DefaultCredentialStore());
         QCOMPARE(back.WebLogin, second);
         QCOMPARE(back.WebPassword, settings.WebPassword);
         QCOMPARE(Stored(DefaultCredentialStore(), first), QStringLiteral("NotFound"));

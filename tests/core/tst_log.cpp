@@ -1,5 +1,6 @@
 #include "appinfo.h"
 #include "log.h"
+#include "test_files.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@ namespace {
 QDateTime Local(int year, int month, int day, int hour, int minute, int second)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -80,13 +75,13 @@ private slots:
         QVERIFY(other->wait(QDeadlineTimer(120000)));
         delete other;
         QVERIFY(!LogMode);
-        QCOMPARE(ReadAll(LogFilePath(moment)), QByteArray("03/03/2015 09:05:07 - toujours\r\n").repeated(kLines));
+        QCOMPARE(ReadFileBytes(LogFilePath(moment)), QByteArray("03/03/2015 09:05:07 - toujours\r\n").repeated(kLines));
 
         // With the clock, likewise.
         const QDateTime before = QDateTime::currentDateTime();
         WriteLog(QStringLiteral("maintenant"), TLogWhen::Always);
         const QDateTime after = QDateTime::currentDateTime();
-        const QByteArray text = ReadAll(LogFilePath(before)) + ReadAll(LogFilePath(after));
+        const QByteArray text = ReadFileBytes(LogFilePath(before)) + ReadFileBytes(LogFilePath(after));
         QVERIFY(text.endsWith(" - maintenant\r\n"));
         QVERIFY(!LogMode);
     }
@@ -143,7 +138,7 @@ private slots:
         QLocale::setDefault(locale);
         WriteLogAt(moment, message);
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-        QCOMPARE(ReadAll(LogFilePath(moment)), bytes);
+        QCOMPARE(ReadFileBytes(LogFilePath(moment)), bytes);
     }
 
     // Lines append; a new month gets a new file, a new year a new folder; a
@@ -157,13 +152,14 @@ private slots:
         WriteLogAt(march, QStringLiteral("deux"));
         WriteLogAt(april, QStringLiteral("trois"));
         WriteLogAt(nextYear, QStringLiteral("quatre"));
-        QCOMPARE(ReadAll(LogFilePath(march)), QByteArray("31/03/2015 23:59:59 - un\r\n31/03/2015 23:59:59 - deux\r\n"));
-        QCOMPARE(ReadAll(LogFilePath(april)), QByteArray("01/04/2015 08:00:00 - trois\r\n"));
-        QCOMPARE(ReadAll(LogFilePath(nextYear)), QByteArray("01/01/2016 08:00:00 - quatre\r\n"));
+        QCOMPARE(ReadFileBytes(LogFilePath(march)),
+                 QByteArray("31/03/2015 23:59:59 - un\r\n31/03/2015 23:59:59 - deux\r\n"));
+        QCOMPARE(ReadFileBytes(LogFilePath(april)), QByteArray("01/04/2015 08:00:00 - trois\r\n"));
+        QCOMPARE(ReadFileBytes(LogFilePath(nextYear)), QByteArray("01/01/2016 08:00:00 - quatre\r\n"));
 
         QVERIFY(QFile::remove(LogFilePath(april)));
         WriteLogAt(april, QStringLiteral("cinq"));
-        QCOMPARE(ReadAll(LogFilePath(april)), QByteArray("01/04/2015 08:00:00 - cinq\r\n"));
+        QCOMPARE(ReadFileBytes(LogFilePath(april)), QByteArray("01/04/2015 08:00:00 - cinq\r\n"));
     }
 
     // WriteLog itself uses the clock: its line lands in the current month's file.
@@ -172,7 +168,7 @@ private slots:
         const QDateTime before = QDateTime::currentDateTime();
         WriteLog(QStringLiteral("maintenant"));
         const QDateTime after = QDateTime::currentDateTime();
-        const QByteArray text = ReadAll(LogFilePath(before)) + ReadAll(LogFilePath(after));
+        const QByteArray text = ReadFileBytes(LogFilePath(before)) + ReadFileBytes(LogFilePath(after));
         QVERIFY(text.endsWith(" - maintenant\r\n"));
     }
 
@@ -213,8 +209,8 @@ private slots:
             return true;
         }));
         if (!before.isEmpty())
-            QCOMPARE(ReadAll(blockerPath), before);
-        QVERIFY(!ReadAll(LogFilePath(moment)).contains("perdue"));
+            QCOMPARE(ReadFileBytes(blockerPath), before);
+        QVERIFY(!ReadFileBytes(LogFilePath(moment)).contains("perdue"));
     }
 
     // Two threads writing at once: every line arrives whole.
@@ -237,7 +233,7 @@ private slots:
         delete a;
         delete b;
 
-        const QList<QByteArray> lines = ReadAll(LogFilePath(moment)).split('\n');
+        const QList<QByteArray> lines = ReadFileBytes(LogFilePath(moment)).split('\n');
         QCOMPARE(lines.size(), 2 * kLines + 1); // the last line end leaves an empty tail
         int counts[2] = {0, 0};
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {

@@ -24,7 +24,6 @@ inline void ClearModes()
 {
     LogMode = false;
     MiniMode = false;
-    PreprodMode = false;
 }
 
 // "Ver a.b.c.d" of the version this build carries.

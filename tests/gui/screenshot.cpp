@@ -8,6 +8,7 @@
 // names the program the About box tells of (this one otherwise).
 // scripts/screenshots.sh makes the pictures of docs/ with it.
 #include "about_box.h"
+#include "endpoints.h"
 #include "login_form.h"
 #include "main_window.h"
 #include "net_config.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     }
     QWidget *shown = &form;
     TNetConfig session;
+    const TWebService service;
     std::unique_ptr<TFormLogin> login;
     if (other == QLatin1String("about")) {
         form.AboutBox()->FormCreate();
@@ -75,7 +77,7 @@ int main(int argc, char *argv[])
         form.OnReceiveBloc(3, 8);
         shown = form.ProgressBox();
     } else if (other == QLatin1String("login")) {
-        login = std::make_unique<TFormLogin>(&form, form.Settings(), session, form.CredentialStore());
+        login = std::make_unique<TFormLogin>(&form, form.Settings(), session, service, form.CredentialStore());
         login->UpdateWindow();
         login->show();
         shown = login.get();

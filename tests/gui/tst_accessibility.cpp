@@ -3,6 +3,7 @@
 // the port list by names of their own, the status bar's text, and the
 // message boxes announced with their text.
 
+#include "endpoints.h"
 #include "gui_fixture.h"
 #include "login_form.h"
 #include "net_config.h"
@@ -127,7 +128,8 @@ private slots:
     void loginDialogNames()
     {
         TNetConfig session;
-        TFormLogin login(m_window->Form.get(), m_window->Form->Settings(), session, m_window->Store);
+        const TWebService service;
+        TFormLogin login(m_window->Form.get(), m_window->Form->Settings(), session, service, m_window->Store);
         QCOMPARE(AccessibleName(login.EditLogin), QStringLiteral("Login"));
         QCOMPARE(AccessibleName(login.EditPassword), QStringLiteral("Password"));
         QCOMPARE(login.LabelPassword->buddy(), login.EditPassword);

@@ -122,11 +122,11 @@ private slots:
         QFETCH(QStringList, between);
         QFETCH(bool, mini);
         QFETCH(bool, preprod);
-        PreprodMode = true; // start-up clears it before reading the words
         TFormFixture fixture;
         TMainForm &form = fixture.Start(arguments);
         QCOMPARE(bool(MiniMode), mini);
-        QCOMPARE(bool(PreprodMode), preprod);
+        QCOMPARE(form.Modes().Mini, mini);
+        QCOMPARE(form.Modes().Preprod, preprod);
         const QString startLine = QStringLiteral("Démarrage appli : ") + form.StartupTitle();
         fixture.Form.reset();
 

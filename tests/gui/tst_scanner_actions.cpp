@@ -16,6 +16,7 @@
 #include "pty_fixture.h"
 #include "scanner_actions.h"
 #include "sim_process.h"
+#include "test_files.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -89,12 +90,6 @@ TXMLConfigType SampleDocument()
     return root;
 }
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The sample configuration as the simulator's scanner holds it; empty when
 // it could not be written.
 QString WriteSampleImage(const QTemporaryDir &dir)
@@ -122,7 +117,7 @@ struct TWindow
     QStringList Log() const { return Fixture.LogMessages(); }
     QString SettingsText() const
     {
-        return QString::fromLatin1(ReadFile(Fixture.AppDir.filePath(QStringLiteral("config.txt"))));
+        return QString::fromLatin1(ReadFileBytes(Fixture.AppDir.filePath(QStringLiteral("config.txt"))));
     }
 };
 
@@ -138,7 +133,7 @@ struct TSim
         TracePath = Dir.filePath(QStringLiteral("trace.bin"));
         return Process.Start(arguments + QStringList{QStringLiteral("--trace"), TracePath});
     }
-    QByteArray Trace() const { return ReadFile(TracePath); }
+    QByteArray Trace() const { return ReadFileBytes(TracePath); }
     // The blocks the tool framed, after the handshake (request, answer and
     // the accept byte, unframed), as far as the simulator has read them. On
     // a loaded machine the connect may have sent its request again before
@@ -535,7 +530,7 @@ private slots:
         form.ScanGetConfig->trigger();
         QCOMPARE(shown.Messages, QStringList());
         QCOMPARE(title, QStringLiteral("Get Config"));
-        const int blocks = BlockCount(ReadFile(image).size(), 100);
+        const int blocks = BlockCount(ReadFileBytes(image).size(), 100);
         QVERIFY(blocks >= 3);
         QList<QPair<int, int>> expected;
         for (int i = 1; i <= blocks; ++i)
@@ -609,7 +604,7 @@ private slots:
         QVERIFY(Driver(form).Opened());
         QVERIFY(!form.InfosLines().isEmpty());
         QCOMPARE(shown.Messages, QStringList());
-        QCOMPARE(ReadFile(settings), QByteArray("ORVANDEL\r\nVERSION 1\r\n"));
+        QCOMPARE(ReadFileBytes(settings), QByteArray("ORVANDEL\r\nVERSION 1\r\n"));
         const QStringList log = window.Log();
         const qsizetype refused =
             log.indexOf(QStringLiteral("config.txt non enregistré : le fichier est en lecture seule"));

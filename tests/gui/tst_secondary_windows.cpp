@@ -1,4 +1,5 @@
 #include "about_box.h"
+#include "endpoints.h"
 #include "gui_fixture.h"
 #include "login_form.h"
 #include "net_config.h"
@@ -83,7 +84,8 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TNetConfig session;
-        TFormLogin login(&form, form.Settings(), session, fixture.Store);
+        const TWebService service;
+        TFormLogin login(&form, form.Settings(), session, service, fixture.Store);
         for (QWidget *window : std::initializer_list<QWidget *>{&form, form.AboutBox(), form.ProgressBox(), &login}) {
             QList<QWidget *> widgets = window->findChildren<QWidget *>();
             widgets.prepend(window);

@@ -310,7 +310,8 @@ private slots:
         TConfigFile settings;
         TNetConfig session;
         TMemoryStore store;
-        TFormLogin dialog(nullptr, settings, session, store);
+        const TWebService service;
+        TFormLogin dialog(nullptr, settings, session, service, store);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Login"));
         QCOMPARE(dialog.size(), QSize(280, 238));
         QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);

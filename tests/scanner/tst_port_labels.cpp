@@ -3,6 +3,7 @@
 
 #include "port_search.h"
 #include "serial_port.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +12,6 @@
 #include <QTest>
 
 namespace {
-
-bool WriteText(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
-           && file.write(bytes) == bytes.size();
-}
 
 bool Link(const QString &target, const QString &link)
 {
@@ -32,7 +26,7 @@ bool AddUsbTty(const QString &root, const QString &usb, const QString &name,
 {
     const QString device = root + QStringLiteral("/devices/pci0000:00/0000:00:14.0/") + usb;
     for (const auto &[attribute, value] : attributes)
-        if (!WriteText(device + QLatin1Char('/') + attribute, value))
+        if (!WriteFileBytes(device + QLatin1Char('/') + attribute, value))
             return false;
     const QString interface = device + QLatin1Char('/') + usb + QStringLiteral(":1.0");
     const QString port = name.startsWith(QLatin1String("ttyACM")) ? interface : interface + QLatin1Char('/') + name;
@@ -81,12 +75,12 @@ private slots:
         // A device link leading out of the tree, to names that must not be
         // read.
         const QString outside = m_dir.filePath(QStringLiteral("outside"));
-        QVERIFY(WriteText(outside + QStringLiteral("/idVendor"), "1111\n"));
-        QVERIFY(WriteText(outside + QStringLiteral("/manufacturer"), "Dehors\n"));
+        QVERIFY(WriteFileBytes(outside + QStringLiteral("/idVendor"), "1111\n"));
+        QVERIFY(WriteFileBytes(outside + QStringLiteral("/manufacturer"), "Dehors\n"));
         QVERIFY(QDir().mkpath(m_root + QStringLiteral("/class/tty/ttyUSB3")));
         QVERIFY(Link(outside, m_root + QStringLiteral("/class/tty/ttyUSB3/device")));
         // A by-id style link to a device node named like the USB port.
-        QVERIFY(WriteText(m_dir.filePath(QStringLiteral("dev/ttyUSB0")), ""));
+        QVERIFY(WriteFileBytes(m_dir.filePath(QStringLiteral("dev/ttyUSB0")), ""));
         QVERIFY(Link(m_dir.filePath(QStringLiteral("dev/ttyUSB0")),
                      m_dir.filePath(QStringLiteral("dev/serial/by-id/usb-FTDI_FT232R-if00-port0"))));
     }

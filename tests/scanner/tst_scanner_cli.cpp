@@ -8,6 +8,7 @@
 #include "link_settings.h"
 #include "serial_port.h"
 #include "sim_process.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,18 +28,6 @@ QString WriteConfig(const QTemporaryDir &dir, const QString &name, const QString
     root.Config_Vorlenta().SetLogin(QStringLiteral("orga-été"));
     const QString path = dir.filePath(name);
     return SaveConfigDocument(root, path) ? path : QString();
-}
-
-QString Text(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QByteArray Bytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Waits so long that a run ending by a time-out would outlast the CLI
@@ -248,7 +237,7 @@ private slots:
             // Once the request is on the line, a few blocks in.
             const QByteArray request =
                 Request(killOnFrame, killOnFrame == Command::GetInfos ? QByteArray("Info") : QByteArray("TempCfg"));
-            QTRY_VERIFY_WITH_TIMEOUT(Bytes(trace).contains(request), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(ReadFileBytes(trace).contains(request), 60000);
             QTest::qWait(150);
             QVERIFY(cli.state() == QProcess::Running); // still in the middle of it
             sim.Kill();
@@ -456,7 +445,7 @@ private slots:
         QVERIFY2(run.Err.contains(err), qPrintable(run.Err));
         QVERIFY(!QFile::exists(out)); // nothing half-written
         if (load)
-            QVERIFY(!Text(in).isEmpty());
+            QVERIFY(!ReadFileBytes(in).isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "cli_process.h"
 #include "config_document.h"
 #include "sim_process.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,18 +24,6 @@ QString WriteConfig(const QTemporaryDir &dir, const QString &serverIp = QStringL
     root.Config_Vorlenta().SetServer_Port(8443);
     const QString path = dir.filePath(QStringLiteral("in.xml"));
     return SaveConfigDocument(root, path) ? path : QString();
-}
-
-QByteArray Bytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The result lines of standard output, without the header line.
@@ -144,7 +133,7 @@ private slots:
         QVERIFY2(run.Err.contains(QStringLiteral("6 douchette(s) : 4 réussie(s), 2 en échec")), qPrintable(run.Err));
 
         // The report holds the same scanners, in the order they ended.
-        const QList<QByteArray> rows = Bytes(report).split('\n');
+        const QList<QByteArray> rows = ReadFileBytes(report).split('\n');
         QCOMPARE(rows.size(), 8); // header, six rows, nothing after the last CRLF
         QCOMPARE(rows.first(), QByteArray("Port,Numéro de série,Version application,Résultat,Secondes\r"));
         QVERIFY(rows.last().isEmpty());
@@ -157,12 +146,12 @@ private slots:
             QVERIFY2(QString::fromUtf8(rows.at(i + 1)).startsWith(reported.at(i)), rows.at(i + 1).constData());
 
         // Format 2 for the 6.3 application, format 1 for the 5.2 one.
-        QVERIFY(Bytes(savedA).startsWith(QByteArray("\0"
-                                                    "2\0",
-                                                    3)));
-        QVERIFY(Bytes(savedB).startsWith(QByteArray("\0"
-                                                    "1\0",
-                                                    3)));
+        QVERIFY(ReadFileBytes(savedA).startsWith(QByteArray("\0"
+                                                            "2\0",
+                                                            3)));
+        QVERIFY(ReadFileBytes(savedB).startsWith(QByteArray("\0"
+                                                            "1\0",
+                                                            3)));
         for (TSimProcess *sim : {&a, &b, &c}) {
             QVERIFY(sim->StopCleanly());
             QCOMPARE(sim->Errors().count(QStringLiteral("TempCfg reçu")), 2);
@@ -247,13 +236,13 @@ private slots:
             WriteConfig(dir, serverIp == QLatin1String("PORT-TEXT") ? QStringLiteral("10.1.2.3") : serverIp);
         QVERIFY(!config.isEmpty());
         if (serverIp == QLatin1String("PORT-TEXT")) {
-            QByteArray xml = Bytes(config);
+            QByteArray xml = ReadFileBytes(config);
             xml.replace("<Server_Port>8443</Server_Port>", "<Server_Port>80x80</Server_Port>");
-            QVERIFY(WriteBytes(config, xml));
+            QVERIFY(WriteFileBytes(config, xml));
         }
         const QString reportPath = dir.filePath(QStringLiteral("rapport.csv"));
         if (!report.isEmpty())
-            QVERIFY(WriteBytes(reportPath, report));
+            QVERIFY(WriteFileBytes(reportPath, report));
         const QString trace = dir.filePath(QStringLiteral("trace.bin"));
         TSimProcess sim;
         QVERIFY(sim.Start({"--trace", trace}));
@@ -266,9 +255,9 @@ private slots:
         QVERIFY2(run.Err.contains(err), qPrintable(run.Err));
         QVERIFY(ResultLines(run.Out).isEmpty());
         QVERIFY(sim.StopCleanly());
-        QVERIFY(Bytes(trace).isEmpty()); // the scanner saw nothing
+        QVERIFY(ReadFileBytes(trace).isEmpty()); // the scanner saw nothing
         if (!report.isEmpty())
-            QCOMPARE(Bytes(reportPath), report);
+            QCOMPARE(ReadFileBytes(reportPath), report);
     }
 
     // Ctrl+C while an image is on its way: the scanner is finished, then
@@ -302,7 +291,7 @@ private slots:
         const QString report = dir.filePath(QStringLiteral("rapport.csv"));
         const QByteArray earlier = "Port,Numéro de série,Version application,Résultat,Secondes\r\n"
                                    "COM3,OLD,6.2.9,Réussi : Configuration vérifiée,3.10\r\n";
-        QVERIFY(WriteBytes(report, earlier));
+        QVERIFY(WriteFileBytes(report, earlier));
         TSimProcess sim;
         QVERIFY(sim.Start({"--info", QStringLiteral("se=X,\"Y\"&") + kInfo63}));
         TStageProcess stage;
@@ -316,7 +305,7 @@ private slots:
         QCOMPARE(sim.Errors().count(QStringLiteral("TempCfg reçu")), 1);
         QVERIFY2(sim.Errors().count(QStringLiteral("fin de liaison")) >= 2, qPrintable(sim.Errors()));
 
-        const QByteArray csv = Bytes(report);
+        const QByteArray csv = ReadFileBytes(report);
         QVERIFY2(csv.startsWith(earlier), csv.constData());
         const QByteArray row = sim.Path.toUtf8() + ",\"X,\"\"Y\"\"\",6.3.0d_x,Réussi : Configuration vérifiée,";
         QVERIFY2(csv.mid(earlier.size()).startsWith(row), csv.constData());

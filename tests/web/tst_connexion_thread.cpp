@@ -26,11 +26,7 @@ class TestConnexionThread : public QObject
 private slots:
     void initTestCase() { QVERIFY2(m_sim.Start(), qPrintable(m_sim.Error)); }
 
-    void init()
-    {
-        m_sim.SetControl({});
-        PreprodMode = false;
-    }
+    void init() { m_sim.SetControl({}); }
 
     void connectionTitle()
     {
@@ -51,7 +47,7 @@ private slots:
         TWebLogCapture log;
         TNetConfig session;
         session.SetCredentials(QStringLiteral("jean"), QStringLiteral("secret"));
-        TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session);
+        TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session, m_sim.Service());
 
         std::mutex lock;
         QList<TPauseSeen> pauses;
@@ -109,7 +105,7 @@ private slots:
     {
         TNetConfig session;
         session.SetCredentials(QStringLiteral("jean"), QStringLiteral("secret"));
-        TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session);
+        TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session, m_sim.Service());
         thread.SetPauseRound([&](int round, int) {
             if (round != 0)
                 return;
@@ -148,7 +144,7 @@ private slots:
             m_sim.SetControl({{"fault", fault}});
         TWebLogCapture log;
         TNetConfig session;
-        TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session);
+        TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session, m_sim.Service());
         // Titles counted on the main thread, where they are queued to.
         int titles = 0;
         QObject receiver;

@@ -31,7 +31,7 @@ private slots:
 
         TWebLogCapture log;
         TNetConfig session;
-        TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session);
+        TConnexionThread thread(QStringLiteral("13"), QString(), QString(), session, m_sim.Service());
         // No pauses: the thread tests over and over while the main thread
         // changes the credentials, logs and logs in.
         thread.SetPauseRound([](int, int) {});
@@ -53,7 +53,8 @@ private slots:
                 continue;
             ++logins;
             QByteArray body;
-            const TErrorCode result = SendWebRequest(QStringLiteral("21"), QString(), QString(), body, session);
+            const TErrorCode result =
+                SendWebRequest(QStringLiteral("21"), QString(), QString(), body, session, m_sim.Service());
             QCOMPARE(result, n % 2 == 0 ? TErrorCode(0) : ErrorCodes::WebLogin);
             if (result == 0) {
                 session.SetLoggedIn(true);

@@ -2,6 +2,7 @@
 // the digest check, the client's numbers and the endpoints.
 
 #include "endpoints.h"
+#include "scoped_environment.h"
 #include "web_request.h"
 
 #include <QRegularExpression>
@@ -243,29 +244,32 @@ private slots:
 
     void endpointChoice()
     {
-        qunsetenv("ORVANDEL_ENDPOINT");
-        qunsetenv("ORVANDEL_PREPROD_ENDPOINT");
-        QString url;
+        TScopedEnvironment environment;
+        environment.Remove({"ORVANDEL_ENDPOINT", "ORVANDEL_PREPROD_ENDPOINT", "ORVANDEL_CA_BUNDLE"});
         QString reason;
-        QVERIFY(WebEndpoint(false, url, reason));
-        QCOMPARE(url, DefaultProductionEndpoint());
-        QVERIFY(WebEndpoint(true, url, reason));
-        QCOMPARE(url, DefaultDevelopmentEndpoint());
+        TWebService service = WebServiceFromEnvironment(false);
+        QVERIFY(CheckWebEndpoint(service, reason));
+        QCOMPARE(service.Endpoint, DefaultProductionEndpoint());
+        QVERIFY(CheckCaBundle(service, reason));
+        QCOMPARE(service.CaBundle, QString());
+        service = WebServiceFromEnvironment(true);
+        QVERIFY(CheckWebEndpoint(service, reason));
+        QCOMPARE(service.Endpoint, DefaultDevelopmentEndpoint());
         QVERIFY(DefaultProductionEndpoint() != DefaultDevelopmentEndpoint());
 
-        qputenv("ORVANDEL_PREPROD_ENDPOINT", "https://pre.example/apps3/");
-        QVERIFY(WebEndpoint(true, url, reason));
-        QCOMPARE(url, QStringLiteral("https://pre.example/apps3/"));
-        QVERIFY(WebEndpoint(false, url, reason));
-        QCOMPARE(url, DefaultProductionEndpoint());
+        environment.Set("ORVANDEL_PREPROD_ENDPOINT", "https://pre.example/apps3/");
+        service = WebServiceFromEnvironment(true);
+        QVERIFY(CheckWebEndpoint(service, reason));
+        QCOMPARE(service.Endpoint, QStringLiteral("https://pre.example/apps3/"));
+        service = WebServiceFromEnvironment(false);
+        QVERIFY(CheckWebEndpoint(service, reason));
+        QCOMPARE(service.Endpoint, DefaultProductionEndpoint());
 
-        qputenv("ORVANDEL_ENDPOINT", "http://prod.example/apps3/");
-        QVERIFY(!WebEndpoint(false, url, reason));
+        environment.Set("ORVANDEL_ENDPOINT", "http://prod.example/apps3/");
+        QVERIFY(!CheckWebEndpoint(WebServiceFromEnvironment(false), reason));
         QCOMPARE(reason,
                  QStringLiteral("Adresse du service web refusée (ORVANDEL_ENDPOINT = http://prod.example/apps3/) "
                                 ": seules les adresses https:// sont acceptées"));
-        qunsetenv("ORVANDEL_ENDPOINT");
-        qunsetenv("ORVANDEL_PREPROD_ENDPOINT");
     }
 };
 

@@ -3,6 +3,7 @@
 // and settings, and the stop that cuts a request.
 
 #include "appinfo.h"
+#include "scoped_environment.h"
 #include "web_request.h"
 #include "web_sim.h"
 #include "web_test_support.h"
@@ -30,9 +31,6 @@ private slots:
     {
         m_sim.SetControl({});
         m_sim.UseAuthority(QStringLiteral("ca"));
-        qputenv("ORVANDEL_ENDPOINT", m_sim.Endpoint().toUtf8());
-        qunsetenv("ORVANDEL_PREPROD_ENDPOINT");
-        PreprodMode = false;
     }
 
     void onTheWire()
@@ -40,12 +38,14 @@ private slots:
         TNetConfig session;
         session.SetCredentials(QStringLiteral("jean"), QStringLiteral("secret"));
         QByteArray body("left over");
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session), TErrorCode(0));
+        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, m_sim.Service()),
+                 TErrorCode(0));
         QCOMPARE(body, QByteArray("OK"));
         QCOMPARE(session.Context(), QStringLiteral("ctx-1"));
 
         // The next request carries the context of the previous reply.
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session), TErrorCode(0));
+        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, m_sim.Service()),
+                 TErrorCode(0));
         QCOMPARE(session.Context(), QStringLiteral("ctx-2"));
 
         const QList<QJsonObject> requests = m_sim.Requests();
@@ -144,7 +144,7 @@ private slots:
         options.IdleTimeoutMs = idleMs;
         options.ConnectTimeoutMs = connectMs;
         QByteArray buffer;
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), buffer, session, options),
+        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), buffer, session, m_sim.Service(), options),
                  TErrorCode(result));
         QCOMPARE(session.Context(), context);
         QCOMPARE(buffer, body);
@@ -156,7 +156,8 @@ private slots:
         TNetConfig session;
         session.SetCredentials(QStringLiteral("jean"), QStringLiteral("secret"));
         QByteArray body;
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session), ErrorCodes::HttpInvalidCa);
+        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, m_sim.Service()),
+                 ErrorCodes::HttpInvalidCa);
         QVERIFY(m_sim.Requests().isEmpty());
         QCOMPARE(TError().WebErrorText(ErrorCodes::HttpInvalidCa),
                  QStringLiteral("Erreur de communication avec le serveur (12045 : Autorité de certification non "
@@ -166,23 +167,31 @@ private slots:
     void nobodyListening()
     {
         // Port 1 of the loopback: nothing listens there.
-        qputenv("ORVANDEL_ENDPOINT", "https://127.0.0.1:1/apps3/");
+        TWebService service = m_sim.Service();
+        service.Endpoint = QStringLiteral("https://127.0.0.1:1/apps3/");
         TNetConfig session;
         QByteArray body;
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session),
+        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, service),
                  ErrorCodes::HttpCannotConnect);
     }
 
+    // The mode word picks the variable: each mode's requests go where its
+    // own variable says.
     void preprodEndpoint()
     {
+        TScopedEnvironment environment;
+        environment.Set("ORVANDEL_ENDPOINT", m_sim.Endpoint().toUtf8());
+        environment.Set("ORVANDEL_PREPROD_ENDPOINT", m_sim.Endpoint(QStringLiteral("/preprod/apps3/")).toUtf8());
         TNetConfig session;
         session.SetCredentials(QStringLiteral("jean"), QStringLiteral("secret"));
         QByteArray body;
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session), TErrorCode(0));
-        qputenv("ORVANDEL_PREPROD_ENDPOINT", m_sim.Endpoint(QStringLiteral("/preprod/apps3/")).toUtf8());
-        PreprodMode = true;
+        QCOMPARE(
+            SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, WebServiceFromEnvironment(false)),
+            TErrorCode(0));
         session.SetContext(QString());
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session), TErrorCode(0));
+        QCOMPARE(
+            SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, WebServiceFromEnvironment(true)),
+            TErrorCode(0));
 
         const QList<QJsonObject> requests = m_sim.Requests();
         QCOMPARE(requests.size(), 2);
@@ -197,7 +206,8 @@ private slots:
         TNetConfig session;
         session.SetCredentials(QStringLiteral("jean"), QStringLiteral("secret"));
         QByteArray body;
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session), TErrorCode(0));
+        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, m_sim.Service()),
+                 TErrorCode(0));
         QCOMPARE(log.Messages(), QStringList{"InternetOpenUrl : " + m_sim.Endpoint() + "?pa=13&si=&lg=jean"});
         QVERIFY(!log.Lines().join('\n').contains(kSecretDigest));
         // The request itself did carry it.
@@ -232,11 +242,16 @@ private slots:
         QFETCH(QString, logged);
         TWebLogCapture log;
         const QString port = QString::number(m_sim.Port);
-        qputenv(variable.constData(), value.replace("%1", port).toUtf8());
+        TScopedEnvironment environment;
+        environment.Set("ORVANDEL_ENDPOINT", m_sim.Endpoint().toUtf8());
+        environment.Set("ORVANDEL_CA_BUNDLE", m_sim.Service().CaBundle.toUtf8());
+        environment.Set(variable, value.replace("%1", port).toUtf8());
         TNetConfig session;
         session.SetCredentials(QStringLiteral("jean"), QStringLiteral("secret"));
         QByteArray body;
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session), TErrorCode(result));
+        QCOMPARE(
+            SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, WebServiceFromEnvironment(false)),
+            TErrorCode(result));
         QCOMPARE(log.Messages(), QStringList{logged.replace("%1", port)});
         QVERIFY(m_sim.Recorded(QStringLiteral("connection")).isEmpty());
     }
@@ -265,8 +280,10 @@ private slots:
         options.Stop = &stop;
         TErrorCode result = 0;
         QByteArray body;
-        std::unique_ptr<QThread> thread(QThread::create(
-            [&] { result = SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, options); }));
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            result =
+                SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, m_sim.Service(), options);
+        }));
         thread->start();
         QTRY_VERIFY_WITH_TIMEOUT(!m_sim.Recorded(reached).isEmpty(), 20000);
         QVERIFY(thread->isRunning());
@@ -277,12 +294,10 @@ private slots:
 
         // Once stopped, a request returns at once without connecting.
         m_sim.SetControl({});
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, options),
+        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, m_sim.Service(), options),
                  ErrorCodes::HttpCancelled);
         QVERIFY(m_sim.Recorded(QStringLiteral("connection")).isEmpty());
     }
-
-    void cleanupTestCase() { PreprodMode = false; }
 
 private:
     TWebSim m_sim;

@@ -138,7 +138,8 @@ private slots:
         TNetConfig session;
         session.SetCredentials(QStringLiteral("jean"), QStringLiteral("secret"));
         QByteArray body;
-        const TErrorCode code = SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session);
+        const TErrorCode code =
+            SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, m_sim.Service());
         QCOMPARE(code, TErrorCode(result));
 
         const QList<QJsonObject> asked = proxy.Requests();
@@ -186,7 +187,8 @@ private slots:
         TWebLogCapture log;
         TNetConfig session;
         QByteArray body;
-        const TErrorCode code = SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session);
+        const TErrorCode code =
+            SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, m_sim.Service());
         QCOMPARE(code, ErrorCodes::HttpInternalError);
         QCOMPARE((poll ? FailingMulti::PollCalls : FailingMulti::PerformCalls).load(), 1);
         QCOMPARE(log.Messages(), QStringList({"InternetOpenUrl : " + m_sim.Endpoint() + "?pa=13&si=",
@@ -199,7 +201,8 @@ private slots:
         // The same request goes through once the calls work again.
         FailingMulti::Poll = CURLM_OK;
         FailingMulti::Perform = CURLM_OK;
-        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session), TErrorCode(0));
+        QCOMPARE(SendWebRequest(QStringLiteral("13"), QString(), QString(), body, session, m_sim.Service()),
+                 TErrorCode(0));
     }
 
 private:

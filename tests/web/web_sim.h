@@ -1,8 +1,11 @@
 #pragma once
 // The local HTTPS test service (tools/orvandel-web-sim.py) as a child
 // process, with a throw-away authority made by openssl for the life of the
-// object. Start() points ORVANDEL_ENDPOINT and ORVANDEL_CA_BUNDLE at it.
+// object. Start() points ORVANDEL_ENDPOINT and ORVANDEL_CA_BUNDLE at it for
+// the windows and programs a test starts; a request is handed Service().
 // The CONNECT proxy (tools/orvandel-connect-proxy.py) likewise.
+
+#include "endpoints.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -183,8 +186,20 @@ public:
 
     void Stop() { m_process.Stop(); }
 
-    // "ca" (the service's own) or "rogue".
-    void UseAuthority(const QString &name) { qputenv("ORVANDEL_CA_BUNDLE", File(name + ".pem").toUtf8()); }
+    // "ca" (the service's own) or "rogue": for the requests of Service(),
+    // and through ORVANDEL_CA_BUNDLE for a window or a program started after.
+    void UseAuthority(const QString &name)
+    {
+        m_authority = name;
+        qputenv("ORVANDEL_CA_BUNDLE", File(name + ".pem").toUtf8());
+    }
+
+    // The service as a request is handed it, at `path`, with the authority
+    // in use.
+    TWebService Service(const QString &path = QStringLiteral("/apps3/")) const
+    {
+        return {Endpoint(path), QString(), File(m_authority + ".pem")};
+    }
 
     QString Endpoint(const QString &path = QStringLiteral("/apps3/")) const
     {
@@ -261,6 +276,7 @@ private:
     QTemporaryDir m_dir;
     TChildProcess m_process;
     int m_generation = 0;
+    QString m_authority = QStringLiteral("ca");
 };
 
 // tools/orvandel-connect-proxy.py as a child process, recording what it was

@@ -54,13 +54,16 @@ public:
     // The element this node views (shares the same tree).
     QDomElement Element() const { return m_element; }
 
-protected:
-    // First child element called name; appended empty when missing.
-    QDomElement ChildNode(const QString &name) const;
+    // A leaf by its name, by the rules above: what the typed accessors do,
+    // for code that walks the field table (field_table.h).
     QString ReadString(const QString &name) const;
     qint32 ReadInteger(const QString &name, qint32 readDefault) const;
     void WriteString(const QString &name, const QString &value) const;
     void WriteInteger(const QString &name, qint32 value) const;
+
+protected:
+    // First child element called name; appended empty when missing.
+    QDomElement ChildNode(const QString &name) const;
 
     QDomDocument m_document; // declared first: released after the element
     QDomElement m_element;
@@ -282,6 +285,16 @@ public:
     // The document that owns this root.
     QDomDocument OwnerDocument() const { return m_document; }
 };
+
+struct TFieldDef;
+
+// The element that holds a field of the table (for a WEP key, the key's
+// own element), created when missing as the child accessors do.
+TXMLConfigNode FieldNode(const TXMLConfigType &root, const TFieldDef &field);
+// A field's text as the document reads it: an integer field gives its
+// number (its read default when missing or empty; TConversionError when
+// not a number), a string field its text. Not for a WEP key row.
+QString ReadFieldText(const TXMLConfigType &root, const TFieldDef &field);
 
 // A new empty document: <Config/> and nothing else.
 TXMLConfigType NewConfigDocument();

@@ -1,6 +1,7 @@
 #include "config_document.h"
 
 #include "config_parser.h"
+#include "error.h"
 #include "field_table.h"
 #include "file_access.h"
 
@@ -218,7 +219,7 @@ TXMLConfigNode FieldNode(const TXMLConfigType &root, const TFieldDef &field)
 QString ReadFieldText(const TXMLConfigType &root, const TFieldDef &field)
 {
     const TXMLConfigNode node = FieldNode(root, field);
-    const QString name = QString::fromLatin1(field.Element.data(), qsizetype(field.Element.size()));
+    const QString name = FieldElementName(field);
     if (IsIntegerKind(field.Kind))
         return QString::number(node.ReadInteger(name, field.ReadDefault));
     return node.ReadString(name);
@@ -236,18 +237,13 @@ TXMLConfigType NewDefaultConfigDocument()
             node.WriteString(QStringLiteral("Ascii"), text);
             node.WriteString(QStringLiteral("Hexa"), text);
         } else {
-            node.WriteString(QString::fromLatin1(field.Element.data(), qsizetype(field.Element.size())), text);
+            node.WriteString(FieldElementName(field), text);
         }
     }
     return root;
 }
 
 namespace {
-
-QString Quoted(const QString &fileName)
-{
-    return QStringLiteral("« ") + fileName + QStringLiteral(" »");
-}
 
 bool IsXmlCharacter(char32_t c)
 {

@@ -177,7 +177,7 @@ QByteArray HexKeyBytes(const QString &hexa, int number)
 
 // The digest for tag 5: of the plain password when there is one, otherwise
 // Password_MD5 as it stands.
-QString PasswordDigest(const TXMLConfig_VorlentaType &v)
+QString DigestOf(const TXMLConfig_VorlentaType &v)
 {
     const QString password = v.Password();
     if (password.isEmpty())
@@ -186,10 +186,7 @@ QString PasswordDigest(const TXMLConfig_VorlentaType &v)
     // is refused rather than digested differently from what it expects.
     if (password.size() > 64)
         throw TWriteFailure{kRefused + QStringLiteral("le mot de passe dépasse 64 caractères")};
-    QByteArray bytes;
-    for (QChar c : password)
-        bytes.append(char(c.unicode() & 0xFF));
-    return Md5Hex(bytes);
+    return PasswordDigest(password);
 }
 
 QByteArray WriteRecords(const TXMLConfigType &root, const TScannerFacts &facts)
@@ -214,7 +211,7 @@ QByteArray WriteRecords(const TXMLConfigType &root, const TScannerFacts &facts)
         w.Text(Server_Preprod, v.Server_Preprod(), "Server_Preprod");
     if (const QString t = v.Login(); !t.isEmpty())
         w.Text(Login, t, "Login");
-    if (const QString digest = PasswordDigest(v); digest.size() == 32)
+    if (const QString digest = DigestOf(v); digest.size() == 32)
         w.Digest(Password_MD5, digest);
     if (const QString t = v.Agent(); !t.isEmpty())
         w.Text(Agent, t, "Agent");

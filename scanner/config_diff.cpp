@@ -58,19 +58,11 @@ template <auto Node, auto Member> QString Text(const TXMLConfigType &root)
     return (Node(root).*Member)();
 }
 
-QByteArray LowBytes(const QString &text)
-{
-    QByteArray bytes;
-    for (QChar c : text)
-        bytes.append(char(c.unicode() & 0xFF));
-    return bytes;
-}
-
 // What the image writer puts into tag 5.
-QString PasswordDigest(const TXMLConfigType &root)
+QString DigestOf(const TXMLConfigType &root)
 {
     const QString password = root.Config_Vorlenta().Password();
-    return password.isEmpty() ? root.Config_Vorlenta().Password_MD5() : Md5Hex(LowBytes(password));
+    return password.isEmpty() ? root.Config_Vorlenta().Password_MD5() : PasswordDigest(password);
 }
 
 // The key's bytes in hexadecimal: Hexa wins, as in the window and the writer.
@@ -87,7 +79,7 @@ using W = TXMLWLAN_SettingType;
 
 const TField kFields[] = {
     {"Login", nullptr, Text<Vorlenta, &V::Login>, TShown::Text},
-    {"Password", nullptr, PasswordDigest, TShown::Secret},
+    {"Password", nullptr, DigestOf, TShown::Secret},
     {"Server_Address", nullptr, Text<Vorlenta, &V::Server_Address>, TShown::Text},
     {"Server_Port", nullptr, Number<Vorlenta, &V::Server_Port>, TShown::Number},
     {"Agent", nullptr, Text<Vorlenta, &V::Agent>, TShown::Text},

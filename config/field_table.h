@@ -16,6 +16,7 @@
 
 #include "error.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -157,10 +158,10 @@ inline constexpr TFieldDef kConfigFields[] = {
     {"Wep_Key4",                  F::G::Wep,      F::K::Secret,    0,    "",        nullptr,     "Key 4",                 "EditWepKey4",                   28,  F::E::Key,    F::W::Always,     53,  false, F::C::WepKey1Length + 6,    0, false},
     {"WPA_Setting",               F::G::Wpa,      F::K::Flag,      0,    "0",       nullptr,     "WPA",                   "CheckWpa",                      32,  F::E::Byte,   F::W::Always,     54,  false, 0,                          0, false},
     {"WPA2_Setting",              F::G::Wpa,      F::K::Flag,      0,    "0",       nullptr,     "WPA 2",                 "CheckWpa2",                     54,  F::E::Byte,   F::W::Ver62Kernel, 55,  false, 0,                          0, false},
-    {"Passphrase",                F::G::Wpa,      F::K::Secret,    0,    "",        nullptr,     "Passphrase",            "EditWpaPassphrase",             33,  F::E::Text,   F::W::Always,     56,  false, 0,                          0, false},
+    {"Passphrase",                F::G::Wpa,      F::K::Secret,    0,    "",        "",          "Passphrase",            "EditWpaPassphrase",             33,  F::E::Text,   F::W::Always,     56,  false, 0,                          0, false},
     {"EAP_Setting",               F::G::Eap,      F::K::Flag,      0,    "0",       nullptr,     "EAP",                   "CheckEap",                      29,  F::E::Byte,   F::W::Always,     57,  false, 0,                          0, false},
-    {"EAP_ID",                    F::G::Eap,      F::K::Text,      0,    "",        nullptr,     "EAP ID",                "EditEapId",                     30,  F::E::Text,   F::W::Always,     58,  false, 0,                          0, false},
-    {"EAP_Password",              F::G::Eap,      F::K::Secret,    0,    "",        nullptr,     "EAP Password",          "EditEapPassword",               31,  F::E::Text,   F::W::Always,     59,  false, 0,                          0, false},
+    {"EAP_ID",                    F::G::Eap,      F::K::Text,      0,    "",        "",          "EAP ID",                "EditEapId",                     30,  F::E::Text,   F::W::Always,     58,  false, 0,                          0, false},
+    {"EAP_Password",              F::G::Eap,      F::K::Secret,    0,    "",        "",          "EAP Password",          "EditEapPassword",               31,  F::E::Text,   F::W::Always,     59,  false, 0,                          0, false},
 #undef F
 };
 // clang-format on
@@ -209,6 +210,12 @@ constexpr bool IsSharedTag(quint8 tag)
         if (tag != 0 && field.Tag == tag && field.When == TImageWhen::Before53)
             return true;
     return false;
+}
+
+// The row's element name as the document spells it.
+inline QString FieldElementName(const TFieldDef &field)
+{
+    return QString::fromLatin1(field.Element.data(), qsizetype(field.Element.size()));
 }
 
 // The key number (1..4) of a WEP key row, 0 for any other row.

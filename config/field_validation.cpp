@@ -170,22 +170,27 @@ TFieldValues FieldValuesFromDocument(const TXMLConfigType &root)
 {
     const TDocumentFields d = ReadDocumentFields(root);
     TFieldValues values;
-    values.CheckMD5 = d.Password.isEmpty();
-    values.EditVorlPassword = values.CheckMD5 ? d.PasswordMD5 : d.Password;
-    values.EditServerIp = d.ServerAddress;
-    values.EditServerPort = QString::number(d.ServerPort);
-    values.EditTimeOut = QString::number(d.TimeOut);
-    values.CheckDHCP = d.DHCP == 1;
-    values.EditLocalIp = d.LocalIp;
-    values.EditSubnetMask = d.SubnetMask;
-    values.EditDNS = d.DNS;
-    values.EditGateway = d.Gateway;
-    values.ComboWepKeyLen = d.WepKeyLength == 0 || d.WepKeyLength == 1 ? d.WepKeyLength : -1;
-    for (std::size_t n = 0; n < 4; ++n) {
-        values.CheckHexaWepKey[n] = !d.KeyHexa[n].isEmpty();
-        values.EditWepKey[n] = values.CheckHexaWepKey[n] ? d.KeyHexa[n] : d.KeyAscii[n];
+    values.CheckMD5 = d.TextOf<ORVANDEL_FIELD("Password")>().isEmpty();
+    values.EditVorlPassword =
+        values.CheckMD5 ? d.TextOf<ORVANDEL_FIELD("Password_MD5")>() : d.TextOf<ORVANDEL_FIELD("Password")>();
+    values.EditServerIp = d.TextOf<ORVANDEL_FIELD("Server_Address")>();
+    values.EditServerPort = QString::number(d.NumberOf<ORVANDEL_FIELD("Server_Port")>());
+    values.EditTimeOut = QString::number(d.NumberOf<ORVANDEL_FIELD("TimeOut_Config")>());
+    values.CheckDHCP = d.NumberOf<ORVANDEL_FIELD("DHCP")>() == 1;
+    values.EditLocalIp = d.TextOf<ORVANDEL_FIELD("Local_IP")>();
+    values.EditSubnetMask = d.TextOf<ORVANDEL_FIELD("SubNet_Mask")>();
+    values.EditDNS = d.TextOf<ORVANDEL_FIELD("DNS_Server")>();
+    values.EditGateway = d.TextOf<ORVANDEL_FIELD("Gateway")>();
+    const qint32 keyLength = d.NumberOf<ORVANDEL_FIELD("Wep_Key_Length")>();
+    values.ComboWepKeyLen = keyLength == 0 || keyLength == 1 ? keyLength : -1;
+    for (const TFieldDef &field : kConfigFields) {
+        if (const int number = WepKeyNumber(field)) {
+            const std::size_t n = std::size_t(number - 1);
+            values.CheckHexaWepKey[n] = d.KeyHexa[n];
+            values.EditWepKey[n] = d.Text[std::size_t(&field - kConfigFields)];
+        }
     }
-    values.CheckWep = d.WepSetting == 1;
+    values.CheckWep = d.NumberOf<ORVANDEL_FIELD("Wep_Setting")>() == 1;
     return values;
 }
 

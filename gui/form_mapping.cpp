@@ -45,46 +45,13 @@ qint32 NumberOf(const QLineEdit *edit, qint32 empty)
 
 void TConfigForm::FillChoiceLists()
 {
-    const QString off = QStringLiteral("Desactivé");
-    const QString on = QStringLiteral("Activé");
-    const QString ignore = QStringLiteral("Ignore");
-    const QString download = QStringLiteral("Télécharge");
-    const std::pair<QComboBox *, QStringList> lists[] = {
-        {ComboDecomp, {off, QStringLiteral("Ponctuellement"), QStringLiteral("Tout le temps")}},
-        {ComboVeltrane, {off, on}},
-        {ComboBilletsJour, {off, QStringLiteral("Vente du jour"), QStringLiteral("Rep du jour")}},
-        {ComboAsynchro, {off, on}},
-        {ComboNotif, {off, on}},
-        {ComboListing, {off, on}},
-        {ComboPhone, {ignore, download}},
-        {ComboPlace, {ignore, download}},
-        {ComboName,
-         {QStringLiteral("Ignore tout"), QStringLiteral("Télécharge tout"), QStringLiteral("Ignore Prénoms")}},
-        {ComboHistory,
-         {QStringLiteral("Ignore Date/Modif"), QStringLiteral("Télécharge tout"), QStringLiteral("Ignore Modif")}},
-        {ComboOffline, {off, on, QStringLiteral("Clé seulement")}},
-        {ComboRepCheck, {off, on}},
-        {ComboSystemScale, {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High")}},
-        {ComboPreamble, {QStringLiteral("Long"), QStringLiteral("Short"), QStringLiteral("Both")}},
-        {ComboWepKeyLen, {QStringLiteral("64 bits"), QStringLiteral("128 bits")}},
-        {ComboAuthentication, {QStringLiteral("Shared Key"), QStringLiteral("Open System")}},
-        {ComboDefaultKey,
-         {QStringLiteral("Key 1"), QStringLiteral("Key 2"), QStringLiteral("Key 3"), QStringLiteral("Key 4")}},
-        {ComboHttp, {QStringLiteral("1.0"), QStringLiteral("1.1")}},
-        {ComboExternCheck, {off, on}},
-        {ComboArdane, {off, on}},
-        {ComboDoubleScanCheck, {off, on}},
-        {ComboComp, {QStringLiteral("Lecture"), QStringLiteral("Compostage")}},
-        {ComboSdCard, {off, on}},
-        {ComboBeep, {off, QStringLiteral("Bas"), QStringLiteral("Moyen"), QStringLiteral("Fort")}},
-        {ComboVibreur, {off, on, QStringLiteral("A chaque scan")}},
-        {ComboFullHistory, {off, on}},
-        {ComboManualCounter, {off, on}},
-    };
-    for (const auto &[combo, items] : lists) {
+    for (std::size_t i = 0; i < kConfigFieldCount; ++i) {
+        if (!kConfigFields[i].Items)
+            continue;
+        auto *combo = static_cast<QComboBox *>(m_fieldControls[i]);
         if (combo->count() != 0)
             continue;
-        combo->addItems(items);
+        combo->addItems(QString::fromUtf8(kConfigFields[i].Items).split(QLatin1Char('|')));
         // What counts is the selected item: a text typed into an editable
         // list must not become an item of its own.
         combo->setInsertPolicy(QComboBox::NoInsert);

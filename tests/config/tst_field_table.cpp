@@ -97,6 +97,7 @@ private slots:
                 QVERIFY2(control.startsWith(QLatin1String(prefix)), field.Control);
                 QVERIFY2(field.Caption, what);
             }
+            QVERIFY2((field.Items != nullptr) == (field.Kind == TFieldKind::List), what);
             if (field.ListBase != 0)
                 QVERIFY2(field.Kind == TFieldKind::List, what);
             if (field.Kind == TFieldKind::Address)

@@ -14,6 +14,7 @@
 #include "config_diff.h"
 #include "config_document.h"
 #include "conversion_error.h"
+#include "error.h"
 #include "file_access.h"
 #include "image_format.h"
 #include "image_reader.h"
@@ -54,11 +55,6 @@ struct TSide
     QByteArray Bytes;
     std::optional<TXMLConfigType> Root;
 };
-
-QString Quoted(const QString &path)
-{
-    return QStringLiteral("« ") + path + QStringLiteral(" »");
-}
 
 // Reads one side; false with a French sentence when it is neither a
 // configuration nor an image.

@@ -1,6 +1,8 @@
 #include "config_document.h"
 
 #include "config_parser.h"
+#include "error.h"
+#include "field_table.h"
 #include "file_access.h"
 
 #include <QDomText>
@@ -68,10 +70,11 @@ void TXMLConfigNode::WriteInteger(const QString &name, qint32 value) const
         WriteString(QStringLiteral(#Name), value);                                                                     \
     }
 
-#define CONFIG_INTEGER(Class, Name, ReadDefault)                                                                       \
+// The read default is the field table's.
+#define CONFIG_INTEGER(Class, Name)                                                                                    \
     qint32 Class::Name() const                                                                                         \
     {                                                                                                                  \
-        return ReadInteger(QStringLiteral(#Name), ReadDefault);                                                        \
+        return ReadInteger(QStringLiteral(#Name), ORVANDEL_FIELD(#Name)::Def.ReadDefault);                             \
     }                                                                                                                  \
     void Class::Set##Name(qint32 value) const                                                                          \
     {                                                                                                                  \
@@ -87,9 +90,9 @@ void TXMLConfigNode::WriteInteger(const QString &name, qint32 value) const
 CONFIG_STRING(TXMLWep_KeyType, Ascii)
 CONFIG_STRING(TXMLWep_KeyType, Hexa)
 
-CONFIG_INTEGER(TXMLWEP_MenuType, Wep_Setting, 0)
-CONFIG_INTEGER(TXMLWEP_MenuType, Default_Key, 0)
-CONFIG_INTEGER(TXMLWEP_MenuType, Wep_Key_Length, 0)
+CONFIG_INTEGER(TXMLWEP_MenuType, Wep_Setting)
+CONFIG_INTEGER(TXMLWEP_MenuType, Default_Key)
+CONFIG_INTEGER(TXMLWEP_MenuType, Wep_Key_Length)
 CONFIG_CHILD(TXMLWEP_MenuType, TXMLWep_Key1Type, Wep_Key1)
 CONFIG_CHILD(TXMLWEP_MenuType, TXMLWep_Key2Type, Wep_Key2)
 CONFIG_CHILD(TXMLWEP_MenuType, TXMLWep_Key3Type, Wep_Key3)
@@ -106,20 +109,20 @@ TXMLWep_KeyType TXMLWEP_MenuType::Wep_Key(int number) const
     }
 }
 
-CONFIG_INTEGER(TXMLWPA_MenuType, WPA_Setting, 0)
-CONFIG_INTEGER(TXMLWPA_MenuType, WPA2_Setting, 0)
+CONFIG_INTEGER(TXMLWPA_MenuType, WPA_Setting)
+CONFIG_INTEGER(TXMLWPA_MenuType, WPA2_Setting)
 CONFIG_STRING(TXMLWPA_MenuType, Passphrase)
 
-CONFIG_INTEGER(TXMLEAP_MenuType, EAP_Setting, 0)
+CONFIG_INTEGER(TXMLEAP_MenuType, EAP_Setting)
 CONFIG_STRING(TXMLEAP_MenuType, EAP_ID)
 CONFIG_STRING(TXMLEAP_MenuType, EAP_Password)
 
-CONFIG_INTEGER(TXMLSecurityType, Authentification, 0)
+CONFIG_INTEGER(TXMLSecurityType, Authentification)
 CONFIG_CHILD(TXMLSecurityType, TXMLWEP_MenuType, WEP_Menu)
 CONFIG_CHILD(TXMLSecurityType, TXMLEAP_MenuType, EAP_Menu)
 CONFIG_CHILD(TXMLSecurityType, TXMLWPA_MenuType, WPA_Menu)
 
-CONFIG_INTEGER(TXMLNetwork_SettingType, DHCP, 0)
+CONFIG_INTEGER(TXMLNetwork_SettingType, DHCP)
 CONFIG_STRING(TXMLNetwork_SettingType, Local_IP)
 CONFIG_STRING(TXMLNetwork_SettingType, SubNet_Mask)
 CONFIG_STRING(TXMLNetwork_SettingType, DNS_Server)
@@ -128,10 +131,10 @@ CONFIG_STRING(TXMLNetwork_SettingType, DomainName)
 
 CONFIG_STRING(TXMLWLAN_SettingType, Local_Name)
 CONFIG_STRING(TXMLWLAN_SettingType, SSID)
-CONFIG_INTEGER(TXMLWLAN_SettingType, System_Scale, 0)
-CONFIG_INTEGER(TXMLWLAN_SettingType, Preamble, 0)
-CONFIG_INTEGER(TXMLWLAN_SettingType, Power_Saving, 0)
-CONFIG_INTEGER(TXMLWLAN_SettingType, Ad_Hoc, 0)
+CONFIG_INTEGER(TXMLWLAN_SettingType, System_Scale)
+CONFIG_INTEGER(TXMLWLAN_SettingType, Preamble)
+CONFIG_INTEGER(TXMLWLAN_SettingType, Power_Saving)
+CONFIG_INTEGER(TXMLWLAN_SettingType, Ad_Hoc)
 
 CONFIG_CHILD(TXMLConfig_WifiType, TXMLNetwork_SettingType, Network_Setting)
 CONFIG_CHILD(TXMLConfig_WifiType, TXMLWLAN_SettingType, WLAN_Setting)
@@ -141,38 +144,38 @@ CONFIG_STRING(TXMLConfig_VorlentaType, Login)
 CONFIG_STRING(TXMLConfig_VorlentaType, Password)
 CONFIG_STRING(TXMLConfig_VorlentaType, Password_MD5)
 CONFIG_STRING(TXMLConfig_VorlentaType, Server_Address)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Server_Port, 0)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Server_Port)
 CONFIG_STRING(TXMLConfig_VorlentaType, Agent)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Agent_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Http_Version, 0)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Agent_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Http_Version)
 CONFIG_STRING(TXMLConfig_VorlentaType, Server_Host)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Ardane, 0)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Ardane)
 CONFIG_STRING(TXMLConfig_VorlentaType, Server_Preprod)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, TimeOut_Config, 30)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Decompostage_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Veltrane_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Asynchro_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Notif_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Listing_Config, 1)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Phone_Config, 1)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Place_Config, 1)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Name_Config, 1)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, History_Config, 1)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Offline_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, RepCheck_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, RepCheck_Tolerance, 0)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, TimeOut_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Decompostage_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Veltrane_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Asynchro_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Notif_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Listing_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Phone_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Place_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Name_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, History_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Offline_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, RepCheck_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, RepCheck_Tolerance)
 CONFIG_STRING(TXMLConfig_VorlentaType, Zone)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Zone_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, BilletsJour_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, ExternCheck_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, DoubleScanCheck_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, DoubleScanCheck_Tolerance, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Comp_Config, 1)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, SdCard_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Beep_Config, 1)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, Vibreur_Config, 1)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, FullHistory_Config, 0)
-CONFIG_INTEGER(TXMLConfig_VorlentaType, ManualCounter_Config, 0)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Zone_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, BilletsJour_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, ExternCheck_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, DoubleScanCheck_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, DoubleScanCheck_Tolerance)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Comp_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, SdCard_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Beep_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, Vibreur_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, FullHistory_Config)
+CONFIG_INTEGER(TXMLConfig_VorlentaType, ManualCounter_Config)
 
 CONFIG_CHILD(TXMLConfigType, TXMLConfig_VorlentaType, Config_Vorlenta)
 CONFIG_CHILD(TXMLConfigType, TXMLConfig_WifiType, Config_Wifi)
@@ -191,92 +194,56 @@ TXMLConfigType NewConfigDocument()
     return TXMLConfigType(root);
 }
 
+TXMLConfigNode FieldNode(const TXMLConfigType &root, const TFieldDef &field)
+{
+    // The Wi-Fi element only for its own fields: touching it creates it, and
+    // a new document's elements come in the order they are first touched.
+    if (field.Group == TFieldGroup::Vorlenta)
+        return root.Config_Vorlenta();
+    const TXMLConfig_WifiType wifi = root.Config_Wifi();
+    switch (field.Group) {
+    case TFieldGroup::Vorlenta: break;
+    case TFieldGroup::Network: return wifi.Network_Setting();
+    case TFieldGroup::Wlan: return wifi.WLAN_Setting();
+    case TFieldGroup::Security: return wifi.Security();
+    case TFieldGroup::Wep:
+        if (const int number = WepKeyNumber(field))
+            return wifi.Security().WEP_Menu().Wep_Key(number);
+        return wifi.Security().WEP_Menu();
+    case TFieldGroup::Wpa: return wifi.Security().WPA_Menu();
+    case TFieldGroup::Eap: return wifi.Security().EAP_Menu();
+    }
+    return {};
+}
+
+QString ReadFieldText(const TXMLConfigType &root, const TFieldDef &field)
+{
+    const TXMLConfigNode node = FieldNode(root, field);
+    const QString name = FieldElementName(field);
+    if (IsIntegerKind(field.Kind))
+        return QString::number(node.ReadInteger(name, field.ReadDefault));
+    return node.ReadString(name);
+}
+
 TXMLConfigType NewDefaultConfigDocument()
 {
     const TXMLConfigType root = NewConfigDocument();
-
-    const TXMLConfig_VorlentaType v = root.Config_Vorlenta();
-    v.SetLogin(QString());
-    v.SetPassword(QString());
-    v.SetPassword_MD5(QString());
-    v.SetServer_Address(QStringLiteral("0.0.0.0"));
-    v.SetServer_Port(80);
-    v.SetAgent(QString());
-    v.SetAgent_Config(0);
-    v.SetHttp_Version(0);
-    v.SetServer_Host(QStringLiteral(ORVANDEL_DEFAULT_SERVER_HOST));
-    v.SetArdane(0);
-    v.SetServer_Preprod(QString());
-    v.SetTimeOut_Config(30);
-    v.SetDecompostage_Config(0);
-    v.SetVeltrane_Config(0);
-    v.SetAsynchro_Config(0);
-    v.SetNotif_Config(0);
-    v.SetListing_Config(1);
-    v.SetPhone_Config(1);
-    v.SetPlace_Config(1);
-    v.SetName_Config(1);
-    v.SetHistory_Config(1);
-    v.SetOffline_Config(0);
-    v.SetRepCheck_Config(0);
-    v.SetRepCheck_Tolerance(0);
-    v.SetZone(QStringLiteral("0"));
-    v.SetZone_Config(0);
-    v.SetBilletsJour_Config(0);
-    v.SetExternCheck_Config(0);
-    v.SetDoubleScanCheck_Config(0);
-    v.SetDoubleScanCheck_Tolerance(0);
-    v.SetComp_Config(1);
-    v.SetSdCard_Config(0);
-    v.SetBeep_Config(3);
-    v.SetVibreur_Config(1);
-    v.SetFullHistory_Config(0);
-    v.SetManualCounter_Config(0);
-
-    const TXMLConfig_WifiType wifi = root.Config_Wifi();
-    const TXMLNetwork_SettingType network = wifi.Network_Setting();
-    network.SetDHCP(1);
-    network.SetLocal_IP(QStringLiteral("0.0.0.0"));
-    network.SetSubNet_Mask(QStringLiteral("0.0.0.0"));
-    network.SetDNS_Server(QStringLiteral("0.0.0.0"));
-    network.SetGateway(QStringLiteral("0.0.0.0"));
-
-    const TXMLWLAN_SettingType wlan = wifi.WLAN_Setting();
-    wlan.SetLocal_Name(QString());
-    wlan.SetSSID(QString());
-    wlan.SetSystem_Scale(1);
-    wlan.SetPreamble(1);
-    wlan.SetPower_Saving(1);
-    wlan.SetAd_Hoc(0);
-
-    const TXMLSecurityType security = wifi.Security();
-    security.SetAuthentification(1);
-    const TXMLWEP_MenuType wep = security.WEP_Menu();
-    wep.SetWep_Setting(0);
-    wep.SetDefault_Key(0);
-    wep.SetWep_Key_Length(0);
-    for (int number = 1; number <= 4; ++number) {
-        const TXMLWep_KeyType key = wep.Wep_Key(number);
-        key.SetAscii(QString());
-        key.SetHexa(QString());
+    for (const TFieldDef &field : kConfigFields) {
+        if (!field.DocumentText)
+            continue;
+        const TXMLConfigNode node = FieldNode(root, field);
+        const QString text = QString::fromUtf8(field.DocumentText);
+        if (WepKeyNumber(field)) {
+            node.WriteString(QStringLiteral("Ascii"), text);
+            node.WriteString(QStringLiteral("Hexa"), text);
+        } else {
+            node.WriteString(FieldElementName(field), text);
+        }
     }
-    const TXMLWPA_MenuType wpa = security.WPA_Menu();
-    wpa.SetWPA_Setting(0);
-    wpa.SetWPA2_Setting(0);
-    wpa.SetPassphrase(QString());
-    const TXMLEAP_MenuType eap = security.EAP_Menu();
-    eap.SetEAP_Setting(0);
-    eap.SetEAP_ID(QString());
-    eap.SetEAP_Password(QString());
     return root;
 }
 
 namespace {
-
-QString Quoted(const QString &fileName)
-{
-    return QStringLiteral("« ") + fileName + QStringLiteral(" »");
-}
 
 bool IsXmlCharacter(char32_t c)
 {

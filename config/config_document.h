@@ -18,7 +18,7 @@
 //     reads as "".
 //   - Integer reads return the text as a 32-bit integer. A missing element,
 //     or one whose text is empty or only blanks, gives the element's read
-//     default (noted at each accessor; 0 when not noted). Surrounding blanks
+//     default (its row in field_table.h). Surrounding blanks
 //     and a leading sign are accepted. Any other text (letters, a number
 //     out of the 32-bit range) throws TConversionError (conversion_error.h):
 //     the operation that was reading stops there and shows Message().
@@ -54,13 +54,16 @@ public:
     // The element this node views (shares the same tree).
     QDomElement Element() const { return m_element; }
 
-protected:
-    // First child element called name; appended empty when missing.
-    QDomElement ChildNode(const QString &name) const;
+    // A leaf by its name, by the rules above: what the typed accessors do,
+    // for code that walks the field table (field_table.h).
     QString ReadString(const QString &name) const;
     qint32 ReadInteger(const QString &name, qint32 readDefault) const;
     void WriteString(const QString &name, const QString &value) const;
     void WriteInteger(const QString &name, qint32 value) const;
+
+protected:
+    // First child element called name; appended empty when missing.
+    QDomElement ChildNode(const QString &name) const;
 
     QDomDocument m_document; // declared first: released after the element
     QDomElement m_element;
@@ -136,7 +139,7 @@ class TXMLSecurityType : public TXMLConfigNode
 {
 public:
     using TXMLConfigNode::TXMLConfigNode;
-    qint32 Authentification() const; // 0: shared key, 1: open system (read default 0)
+    qint32 Authentification() const; // 0: shared key, 1: open system
     void SetAuthentification(qint32 value) const;
     TXMLWEP_MenuType WEP_Menu() const;
     TXMLEAP_MenuType EAP_Menu() const;
@@ -148,7 +151,7 @@ class TXMLNetwork_SettingType : public TXMLConfigNode
 {
 public:
     using TXMLConfigNode::TXMLConfigNode;
-    qint32 DHCP() const; // read default 0 (the default document holds 1)
+    qint32 DHCP() const;
     void SetDHCP(qint32 value) const;
     QString Local_IP() const;
     void SetLocal_IP(const QString &value) const;
@@ -220,7 +223,7 @@ public:
     void SetArdane(qint32 value) const;
     QString Server_Preprod() const;
     void SetServer_Preprod(const QString &value) const;
-    qint32 TimeOut_Config() const; // read default 30
+    qint32 TimeOut_Config() const;
     void SetTimeOut_Config(qint32 value) const;
     qint32 Decompostage_Config() const;
     void SetDecompostage_Config(qint32 value) const;
@@ -230,15 +233,15 @@ public:
     void SetAsynchro_Config(qint32 value) const;
     qint32 Notif_Config() const;
     void SetNotif_Config(qint32 value) const;
-    qint32 Listing_Config() const; // read default 1
+    qint32 Listing_Config() const;
     void SetListing_Config(qint32 value) const;
-    qint32 Phone_Config() const; // read default 1
+    qint32 Phone_Config() const;
     void SetPhone_Config(qint32 value) const;
-    qint32 Place_Config() const; // read default 1
+    qint32 Place_Config() const;
     void SetPlace_Config(qint32 value) const;
-    qint32 Name_Config() const; // read default 1
+    qint32 Name_Config() const;
     void SetName_Config(qint32 value) const;
-    qint32 History_Config() const; // read default 1
+    qint32 History_Config() const;
     void SetHistory_Config(qint32 value) const;
     qint32 Offline_Config() const;
     void SetOffline_Config(qint32 value) const;
@@ -258,13 +261,13 @@ public:
     void SetDoubleScanCheck_Config(qint32 value) const;
     qint32 DoubleScanCheck_Tolerance() const;
     void SetDoubleScanCheck_Tolerance(qint32 value) const;
-    qint32 Comp_Config() const; // read default 1
+    qint32 Comp_Config() const;
     void SetComp_Config(qint32 value) const;
     qint32 SdCard_Config() const;
     void SetSdCard_Config(qint32 value) const;
-    qint32 Beep_Config() const; // read default 1 (the default document holds 3)
+    qint32 Beep_Config() const;
     void SetBeep_Config(qint32 value) const;
-    qint32 Vibreur_Config() const; // read default 1
+    qint32 Vibreur_Config() const;
     void SetVibreur_Config(qint32 value) const;
     qint32 FullHistory_Config() const;
     void SetFullHistory_Config(qint32 value) const;
@@ -282,6 +285,16 @@ public:
     // The document that owns this root.
     QDomDocument OwnerDocument() const { return m_document; }
 };
+
+struct TFieldDef;
+
+// The element that holds a field of the table (for a WEP key, the key's
+// own element), created when missing as the child accessors do.
+TXMLConfigNode FieldNode(const TXMLConfigType &root, const TFieldDef &field);
+// A field's text as the document reads it: an integer field gives its
+// number (its read default when missing or empty; TConversionError when
+// not a number), a string field its text. Not for a WEP key row.
+QString ReadFieldText(const TXMLConfigType &root, const TFieldDef &field);
 
 // A new empty document: <Config/> and nothing else.
 TXMLConfigType NewConfigDocument();

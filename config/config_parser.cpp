@@ -1,6 +1,7 @@
 #include "config_parser.h"
 
 #include "config_document.h"
+#include "error.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -8,11 +9,6 @@
 #include <vector>
 
 namespace {
-
-QString Quoted(const QString &text)
-{
-    return QStringLiteral("« ") + text + QStringLiteral(" »");
-}
 
 // How the document's characters are laid out in bytes, as far as finding
 // the ASCII characters of markup needs it: XML lets a document start only

@@ -5,33 +5,26 @@
 // (orvandel-cli check, load-config) judges it as the window would.
 
 #include "config_document.h"
+#include "field_table.h"
 
 #include <QString>
 
+#include <array>
+
 struct TDocumentFields
 {
-    QString Login, Password, PasswordMD5;
-    QString ServerAddress;
-    qint32 ServerPort = 0;
-    QString Agent;
-    qint32 AgentConfig = 0, HttpVersion = 0;
-    QString ServerHost;
-    qint32 Ardane = 0;
-    QString ServerPreprod;
-    qint32 TimeOut = 0;
-    qint32 Decomp = 0, Veltrane = 0, Asynchro = 0, Notif = 0, Listing = 0, Phone = 0, Place = 0, Name = 0;
-    qint32 History = 0, Offline = 0, RepCheck = 0, RepCheckTolerance = 0, ZoneConfig = 0;
-    QString Zone;
-    qint32 BilletsJour = 0, ExternCheck = 0, DoubleScanCheck = 0, DoubleScanCheckTolerance = 0, Comp = 0;
-    qint32 SdCard = 0, Beep = 0, Vibreur = 0, FullHistory = 0, ManualCounter = 0;
-    qint32 DHCP = 0;
-    QString LocalIp, SubnetMask, DNS, Gateway;
-    QString LocalName, SSID;
-    qint32 SystemScale = 0, Preamble = 0, PowerSaving = 0, AdHoc = 0, Authentication = 0;
-    qint32 DefaultKey = 0, WepKeyLength = 0;
-    QString KeyAscii[4], KeyHexa[4];
-    QString Passphrase, EapId, EapPassword;
-    qint32 WepSetting = 0, WpaSetting = 0, Wpa2Setting = 0, EapSetting = 0;
+    // One entry per row of kConfigFields: a string field's text, an integer
+    // field's number; left empty or 0 for what was not read (DomainName,
+    // Password_MD5 beside a plain Password, a security setting that a box
+    // before it already decided).
+    std::array<QString, kConfigFieldCount> Text;
+    std::array<qint32, kConfigFieldCount> Number{};
+    // WEP key N's text is its Hexa form when that is not empty (then
+    // KeyHexa[N-1] is set), else its Ascii form.
+    std::array<bool, 4> KeyHexa{};
+
+    template <typename Row> const QString &TextOf() const { return Text[Row::Index]; }
+    template <typename Row> qint32 NumberOf() const { return Number[Row::Index]; }
 };
 
 // Reads each element once, in the order the fields take them; the security

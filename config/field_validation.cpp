@@ -3,6 +3,7 @@
 #include "config_document.h"
 #include "conversion_error.h"
 #include "document_fields.h"
+#include "field_table.h"
 
 namespace {
 bool IsDigit(QChar c)
@@ -14,6 +15,21 @@ bool IsHexDigit(QChar c)
 {
     return IsDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
            || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+// A field's code is the field table's; the code after it, where there is
+// one, is the same field's second test (hexadecimal text).
+template <typename Row> constexpr TErrorCode CheckOf()
+{
+    return Row::Def.Check;
+}
+
+TErrorCode WepKeyCheck(int number)
+{
+    for (const TFieldDef &field : kConfigFields)
+        if (WepKeyNumber(field) == number)
+            return field.Check;
+    return 0;
 }
 
 TErrorCode CheckAddress(const QString &text, TErrorCode code)
@@ -114,22 +130,22 @@ TErrorCode ValidateFieldValues(const TFieldValues &values)
 {
     if (values.CheckMD5 && !values.EditVorlPassword.isEmpty()) {
         if (values.EditVorlPassword.size() != 32)
-            return ErrorCodes::PasswordLength;
+            return CheckOf<ORVANDEL_FIELD("Password_MD5")>();
         if (!IsHex(values.EditVorlPassword))
-            return ErrorCodes::PasswordHex;
+            return CheckOf<ORVANDEL_FIELD("Password_MD5")>() + 1;
     }
     if (ExceedsPortRange(values.EditServerPort))
-        return ErrorCodes::ServerPort;
+        return CheckOf<ORVANDEL_FIELD("Server_Port")>();
     if (ExceedsPortRange(values.EditTimeOut))
-        return ErrorCodes::TimeOut;
-    if (const TErrorCode code = CheckAddress(values.EditServerIp, ErrorCodes::ServerIp))
+        return CheckOf<ORVANDEL_FIELD("TimeOut_Config")>();
+    if (const TErrorCode code = CheckAddress(values.EditServerIp, CheckOf<ORVANDEL_FIELD("Server_Address")>()))
         return code;
     if (!values.CheckDHCP) {
         const std::pair<const QString *, TErrorCode> addresses[] = {
-            {&values.EditLocalIp, ErrorCodes::LocalIp},
-            {&values.EditDNS, ErrorCodes::DnsIp},
-            {&values.EditGateway, ErrorCodes::GatewayIp},
-            {&values.EditSubnetMask, ErrorCodes::SubnetMask},
+            {&values.EditLocalIp, CheckOf<ORVANDEL_FIELD("Local_IP")>()},
+            {&values.EditDNS, CheckOf<ORVANDEL_FIELD("DNS_Server")>()},
+            {&values.EditGateway, CheckOf<ORVANDEL_FIELD("Gateway")>()},
+            {&values.EditSubnetMask, CheckOf<ORVANDEL_FIELD("SubNet_Mask")>()},
         };
         for (const auto &[text, code] : addresses) {
             if (const TErrorCode failed = CheckAddress(*text, code))
@@ -142,7 +158,7 @@ TErrorCode ValidateFieldValues(const TFieldValues &values)
             const QString &key = values.EditWepKey[n];
             if (key.isEmpty())
                 continue;
-            const TErrorCode lengthCode = ErrorCodes::WepKey1Length + 2 * n;
+            const TErrorCode lengthCode = WepKeyCheck(n + 1);
             if (values.CheckHexaWepKey[n]) {
                 if (key.size() != 2 * length)
                     return lengthCode;
@@ -170,22 +186,27 @@ TFieldValues FieldValuesFromDocument(const TXMLConfigType &root)
 {
     const TDocumentFields d = ReadDocumentFields(root);
     TFieldValues values;
-    values.CheckMD5 = d.Password.isEmpty();
-    values.EditVorlPassword = values.CheckMD5 ? d.PasswordMD5 : d.Password;
-    values.EditServerIp = d.ServerAddress;
-    values.EditServerPort = QString::number(d.ServerPort);
-    values.EditTimeOut = QString::number(d.TimeOut);
-    values.CheckDHCP = d.DHCP == 1;
-    values.EditLocalIp = d.LocalIp;
-    values.EditSubnetMask = d.SubnetMask;
-    values.EditDNS = d.DNS;
-    values.EditGateway = d.Gateway;
-    values.ComboWepKeyLen = d.WepKeyLength == 0 || d.WepKeyLength == 1 ? d.WepKeyLength : -1;
-    for (std::size_t n = 0; n < 4; ++n) {
-        values.CheckHexaWepKey[n] = !d.KeyHexa[n].isEmpty();
-        values.EditWepKey[n] = values.CheckHexaWepKey[n] ? d.KeyHexa[n] : d.KeyAscii[n];
+    values.CheckMD5 = d.TextOf<ORVANDEL_FIELD("Password")>().isEmpty();
+    values.EditVorlPassword =
+        values.CheckMD5 ? d.TextOf<ORVANDEL_FIELD("Password_MD5")>() : d.TextOf<ORVANDEL_FIELD("Password")>();
+    values.EditServerIp = d.TextOf<ORVANDEL_FIELD("Server_Address")>();
+    values.EditServerPort = QString::number(d.NumberOf<ORVANDEL_FIELD("Server_Port")>());
+    values.EditTimeOut = QString::number(d.NumberOf<ORVANDEL_FIELD("TimeOut_Config")>());
+    values.CheckDHCP = d.NumberOf<ORVANDEL_FIELD("DHCP")>() == 1;
+    values.EditLocalIp = d.TextOf<ORVANDEL_FIELD("Local_IP")>();
+    values.EditSubnetMask = d.TextOf<ORVANDEL_FIELD("SubNet_Mask")>();
+    values.EditDNS = d.TextOf<ORVANDEL_FIELD("DNS_Server")>();
+    values.EditGateway = d.TextOf<ORVANDEL_FIELD("Gateway")>();
+    const qint32 keyLength = d.NumberOf<ORVANDEL_FIELD("Wep_Key_Length")>();
+    values.ComboWepKeyLen = keyLength == 0 || keyLength == 1 ? keyLength : -1;
+    for (const TFieldDef &field : kConfigFields) {
+        if (const int number = WepKeyNumber(field)) {
+            const std::size_t n = std::size_t(number - 1);
+            values.CheckHexaWepKey[n] = d.KeyHexa[n];
+            values.EditWepKey[n] = d.Text[std::size_t(&field - kConfigFields)];
+        }
     }
-    values.CheckWep = d.WepSetting == 1;
+    values.CheckWep = d.NumberOf<ORVANDEL_FIELD("Wep_Setting")>() == 1;
     return values;
 }
 

@@ -115,3 +115,8 @@ QString TError::WebErrorText(TErrorCode code) const
         return QString::fromUtf8(text);
     return Fallback("Erreur de communication avec le serveur (", code, WebClientText(code));
 }
+
+QString Quoted(const QString &text)
+{
+    return QStringLiteral("« ") + text + QStringLiteral(" »");
+}

@@ -8,6 +8,10 @@
 
 using TErrorCode = std::uint32_t;
 
+// A name (a file, an element) inside a French message: between « and »,
+// with a blank inside each mark.
+QString Quoted(const QString &text);
+
 namespace ErrorCodes {
 constexpr TErrorCode OpenPort = 20201;
 constexpr TErrorCode CradleSetup = 20202;

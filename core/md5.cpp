@@ -150,3 +150,17 @@ QString Md5Hex(const QByteArray &bytes)
 {
     return Md5Hex(bytes.constData(), std::size_t(bytes.size()));
 }
+
+QByteArray LowBytes(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar unit : text)
+        bytes.append(char(unit.unicode() & 0xFF));
+    return bytes;
+}
+
+QString PasswordDigest(const QString &password)
+{
+    return Md5Hex(LowBytes(password));
+}

@@ -24,3 +24,10 @@ TMd5Digest Md5Digest(const void *bytes, std::size_t length);
 QString Md5Hex(const void *bytes, std::size_t length);
 QString Md5Hex(const QByteArray &bytes);
 QString DigestToHex(const TMd5Digest &digest);
+
+// A text as the scanner and the web service take it: one byte per UTF-16
+// unit, its low eight bits.
+QByteArray LowBytes(const QString &text);
+// Md5Hex of LowBytes(password): the password digest that the configuration
+// image carries and the web request sends.
+QString PasswordDigest(const QString &password);

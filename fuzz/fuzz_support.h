@@ -65,52 +65,11 @@ inline QStringList DocumentValues(const TXMLConfigType &root)
     } catch (const TConversionError &error) {
         return {QStringLiteral("conversion error"), error.Message()};
     }
-    QStringList values{d.Login,         d.Password, d.PasswordMD5, d.ServerAddress, d.Agent,      d.ServerHost,
-                       d.ServerPreprod, d.Zone,     d.LocalIp,     d.SubnetMask,    d.DNS,        d.Gateway,
-                       d.LocalName,     d.SSID,     d.Passphrase,  d.EapId,         d.EapPassword};
-    for (int n = 0; n < 4; ++n)
-        values << d.KeyAscii[n] << d.KeyHexa[n];
-    for (qint32 number : {d.ServerPort,
-                          d.AgentConfig,
-                          d.HttpVersion,
-                          d.Ardane,
-                          d.TimeOut,
-                          d.Decomp,
-                          d.Veltrane,
-                          d.Asynchro,
-                          d.Notif,
-                          d.Listing,
-                          d.Phone,
-                          d.Place,
-                          d.Name,
-                          d.History,
-                          d.Offline,
-                          d.RepCheck,
-                          d.RepCheckTolerance,
-                          d.ZoneConfig,
-                          d.BilletsJour,
-                          d.ExternCheck,
-                          d.DoubleScanCheck,
-                          d.DoubleScanCheckTolerance,
-                          d.Comp,
-                          d.SdCard,
-                          d.Beep,
-                          d.Vibreur,
-                          d.FullHistory,
-                          d.ManualCounter,
-                          d.DHCP,
-                          d.SystemScale,
-                          d.Preamble,
-                          d.PowerSaving,
-                          d.AdHoc,
-                          d.Authentication,
-                          d.DefaultKey,
-                          d.WepKeyLength,
-                          d.WepSetting,
-                          d.WpaSetting,
-                          d.Wpa2Setting,
-                          d.EapSetting})
-        values << QString::number(number);
+    QStringList values;
+    for (std::size_t i = 0; i < kConfigFieldCount; ++i)
+        values << (IsIntegerKind(kConfigFields[i].Kind) ? QString::number(d.Number[i]) : d.Text[i]);
+    for (bool hexa : d.KeyHexa)
+        values << QString::number(hexa);
     return values;
 }
 

@@ -120,6 +120,12 @@ TConfigForm::TConfigForm(QWidget *parent) : QWidget(parent)
     LabelFields();
     ConnectHandlers();
     m_checks = new TCheckedEdits(*this);
+    for (std::size_t i = 0; i < kConfigFieldCount; ++i) {
+        if (const char *name = kConfigFields[i].Control) {
+            m_fieldControls[i] = findChild<QWidget *>(QLatin1String(name));
+            Q_ASSERT_X(m_fieldControls[i], "TConfigForm", name);
+        }
+    }
 }
 
 void TConfigForm::BuildVorlNet()

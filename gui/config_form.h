@@ -10,10 +10,12 @@
 // layout puts them; it draws nothing of its own.
 
 #include "config_document.h"
+#include "field_table.h"
 #include "field_validation.h"
 
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 class QCheckBox;
@@ -130,6 +132,13 @@ private:
     bool ValidateFields() const;
     void SetWepControlsEnabled(bool enabled);
     void CheckHexaWepKeyClick(int number);
+    // One field of the table shown from a document value (a string field's
+    // text, an integer field's number), by the kind of its control.
+    void PutField(std::size_t index, const QString &text, qint32 number);
+    // One field of the table written into a new document.
+    void TakeField(std::size_t index, const TXMLConfigType &root) const;
 
     TCheckedEdits *m_checks = nullptr;
+    // Each row's control, found by its name once the groups are built.
+    std::array<QWidget *, kConfigFieldCount> m_fieldControls{};
 };

@@ -6,6 +6,7 @@
 #include "config_form.h"
 #include "conversion_error.h"
 #include "document_fields.h"
+#include "field_table.h"
 
 #include "md5.h"
 #include "message_box.h"
@@ -44,46 +45,13 @@ qint32 NumberOf(const QLineEdit *edit, qint32 empty)
 
 void TConfigForm::FillChoiceLists()
 {
-    const QString off = QStringLiteral("Desactivé");
-    const QString on = QStringLiteral("Activé");
-    const QString ignore = QStringLiteral("Ignore");
-    const QString download = QStringLiteral("Télécharge");
-    const std::pair<QComboBox *, QStringList> lists[] = {
-        {ComboDecomp, {off, QStringLiteral("Ponctuellement"), QStringLiteral("Tout le temps")}},
-        {ComboVeltrane, {off, on}},
-        {ComboBilletsJour, {off, QStringLiteral("Vente du jour"), QStringLiteral("Rep du jour")}},
-        {ComboAsynchro, {off, on}},
-        {ComboNotif, {off, on}},
-        {ComboListing, {off, on}},
-        {ComboPhone, {ignore, download}},
-        {ComboPlace, {ignore, download}},
-        {ComboName,
-         {QStringLiteral("Ignore tout"), QStringLiteral("Télécharge tout"), QStringLiteral("Ignore Prénoms")}},
-        {ComboHistory,
-         {QStringLiteral("Ignore Date/Modif"), QStringLiteral("Télécharge tout"), QStringLiteral("Ignore Modif")}},
-        {ComboOffline, {off, on, QStringLiteral("Clé seulement")}},
-        {ComboRepCheck, {off, on}},
-        {ComboSystemScale, {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High")}},
-        {ComboPreamble, {QStringLiteral("Long"), QStringLiteral("Short"), QStringLiteral("Both")}},
-        {ComboWepKeyLen, {QStringLiteral("64 bits"), QStringLiteral("128 bits")}},
-        {ComboAuthentication, {QStringLiteral("Shared Key"), QStringLiteral("Open System")}},
-        {ComboDefaultKey,
-         {QStringLiteral("Key 1"), QStringLiteral("Key 2"), QStringLiteral("Key 3"), QStringLiteral("Key 4")}},
-        {ComboHttp, {QStringLiteral("1.0"), QStringLiteral("1.1")}},
-        {ComboExternCheck, {off, on}},
-        {ComboArdane, {off, on}},
-        {ComboDoubleScanCheck, {off, on}},
-        {ComboComp, {QStringLiteral("Lecture"), QStringLiteral("Compostage")}},
-        {ComboSdCard, {off, on}},
-        {ComboBeep, {off, QStringLiteral("Bas"), QStringLiteral("Moyen"), QStringLiteral("Fort")}},
-        {ComboVibreur, {off, on, QStringLiteral("A chaque scan")}},
-        {ComboFullHistory, {off, on}},
-        {ComboManualCounter, {off, on}},
-    };
-    for (const auto &[combo, items] : lists) {
+    for (std::size_t i = 0; i < kConfigFieldCount; ++i) {
+        if (!kConfigFields[i].Items)
+            continue;
+        auto *combo = static_cast<QComboBox *>(m_fieldControls[i]);
         if (combo->count() != 0)
             continue;
-        combo->addItems(items);
+        combo->addItems(QString::fromUtf8(kConfigFields[i].Items).split(QLatin1Char('|')));
         // What counts is the selected item: a text typed into an editable
         // list must not become an item of its own.
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -93,80 +61,78 @@ void TConfigForm::FillChoiceLists()
 
 void TConfigForm::InitFormValues()
 {
-    // 1
-    EditLogin->clear();
+    // The password, empty, as a plain one.
     m_checks->PutAcceptedText(EditVorlPassword, QString());
     CheckMD5->setChecked(false);
-    // 2
-    m_checks->PutAcceptedText(EditServerIp, QStringLiteral(ORVANDEL_DEFAULT_SERVER_ADDRESS));
-    m_checks->PutAcceptedText(EditServerPort, QStringLiteral("80"));
-    // 3
-    EditAgent->clear();
-    CheckConfAgent->setChecked(false);
-    ComboHttp->setCurrentIndex(1);
-    EditHost->setText(QStringLiteral(ORVANDEL_DEFAULT_SERVER_HOST));
-    EditPreprod->clear();
-    ComboArdane->setCurrentIndex(0);
-    // 4
-    m_checks->PutAcceptedText(EditTimeOut, QStringLiteral("30"));
-    // 5
-    ComboDecomp->setCurrentIndex(0);
-    ComboVeltrane->setCurrentIndex(0);
-    ComboAsynchro->setCurrentIndex(0);
-    ComboNotif->setCurrentIndex(0);
-    ComboListing->setCurrentIndex(1);
-    ComboPhone->setCurrentIndex(1);
-    ComboPlace->setCurrentIndex(1);
-    ComboName->setCurrentIndex(1);
-    ComboHistory->setCurrentIndex(1);
-    ComboOffline->setCurrentIndex(1);
-    ComboRepCheck->setCurrentIndex(0);
-    EditRepCheckTolerance->setText(QStringLiteral("0"));
-    EditZone->setText(QStringLiteral("0"));
-    CheckConfZone->setChecked(false);
-    ComboBilletsJour->setCurrentIndex(0);
-    ComboExternCheck->setCurrentIndex(0);
-    ComboDoubleScanCheck->setCurrentIndex(0);
-    EditDoubleScanCheckTolerance->setText(QStringLiteral("0"));
-    ComboComp->setCurrentIndex(1);
-    ComboSdCard->setCurrentIndex(0);
-    ComboBeep->setCurrentIndex(3);
-    ComboVibreur->setCurrentIndex(1);
-    ComboFullHistory->setCurrentIndex(0);
-    ComboManualCounter->setCurrentIndex(0);
-    // 6
-    CheckDHCP->setChecked(false);
-    for (QLineEdit *edit : {EditLocalIp, EditSubnetMask, EditDNS, EditGateway}) {
+    for (QLineEdit *edit : {EditLocalIp, EditSubnetMask, EditDNS, EditGateway})
         edit->setEnabled(true);
-        m_checks->PutAcceptedText(edit, QStringLiteral("0.0.0.0"));
+    for (std::size_t i = 0; i < kConfigFieldCount; ++i) {
+        const TFieldDef &field = kConfigFields[i];
+        if (!field.FormText || !m_fieldControls[i])
+            continue;
+        const QString text = QString::fromUtf8(field.FormText);
+        PutField(i, text, IsIntegerKind(field.Kind) ? text.toInt() : 0);
     }
-    // 7
-    EditLocalName->clear();
-    EditSSID->clear();
-    ComboSystemScale->setCurrentIndex(1);
-    ComboPreamble->setCurrentIndex(0);
-    CheckPowerSaving->setChecked(true);
-    CheckAdHoc->setChecked(false);
-    ComboAuthentication->setCurrentIndex(1);
-    // 8
+    // The security settings, all off, and the controls they enable.
     CheckWep->setChecked(false);
     SetWepControlsEnabled(false);
-    ComboDefaultKey->setCurrentIndex(0);
-    ComboWepKeyLen->setCurrentIndex(0);
     for (int n = 1; n <= 4; ++n)
         m_checks->PutAcceptedText(WepKeyEdit(n), QString());
     for (int n = 1; n <= 4; ++n)
         HexaBox(n)->setChecked(false);
-    // 9
     CheckWpa->setChecked(false);
     CheckWpa2->setChecked(false);
     EditWpaPassphrase->setEnabled(false);
-    EditWpaPassphrase->clear();
     CheckEap->setChecked(false);
     EditEapId->setEnabled(false);
     EditEapPassword->setEnabled(false);
-    EditEapId->clear();
-    EditEapPassword->clear();
+}
+
+void TConfigForm::PutField(std::size_t index, const QString &text, qint32 number)
+{
+    const TFieldDef &field = kConfigFields[index];
+    QWidget *control = m_fieldControls[index];
+    switch (field.Kind) {
+    case TFieldKind::List: SetListIndex(static_cast<QComboBox *>(control), number - field.ListBase); return;
+    case TFieldKind::Flag: static_cast<QCheckBox *>(control)->setChecked(number == 1); return;
+    case TFieldKind::Number:
+    case TFieldKind::Text:
+    case TFieldKind::Address:
+    case TFieldKind::Secret: break;
+    }
+    auto *edit = static_cast<QLineEdit *>(control);
+    const QString shown = field.Kind == TFieldKind::Number ? QString::number(number) : text;
+    // A field with a live check takes the text whole (PutAcceptedText): a
+    // text no user could type is shown flagged and refused on saving, never
+    // replaced by what the field held before.
+    if (field.Check != 0)
+        m_checks->PutAcceptedText(edit, shown);
+    else
+        edit->setText(shown);
+}
+
+void TConfigForm::TakeField(std::size_t index, const TXMLConfigType &root) const
+{
+    const TFieldDef &field = kConfigFields[index];
+    const QWidget *control = m_fieldControls[index];
+    const TXMLConfigNode node = FieldNode(root, field);
+    const QString name = FieldElementName(field);
+    switch (field.Kind) {
+    case TFieldKind::List:
+        node.WriteInteger(name, static_cast<const QComboBox *>(control)->currentIndex() + field.ListBase);
+        return;
+    case TFieldKind::Flag:
+        node.WriteInteger(name, static_cast<const QCheckBox *>(control)->isChecked() ? 1 : 0);
+        return;
+    case TFieldKind::Number:
+        node.WriteInteger(name, NumberOf(static_cast<const QLineEdit *>(control), field.ReadDefault));
+        return;
+    case TFieldKind::Text:
+    case TFieldKind::Address:
+    case TFieldKind::Secret: break;
+    }
+    const QString text = static_cast<const QLineEdit *>(control)->text();
+    node.WriteString(name, text.isEmpty() && field.SavesDocumentText ? QString::fromUtf8(field.DocumentText) : text);
 }
 
 // ---------------------------------------------------------------------------
@@ -182,88 +148,42 @@ bool TConfigForm::ConfigToForm(const TXMLConfigType &root)
         return false;
     }
 
-    // The checked edits take the document's texts whole (PutAcceptedText):
-    // a text no user could type is shown flagged and refused on saving,
-    // never replaced by what the field held before.
-
-    // 1. The password: unticked first, so that a plain password is not
-    // judged as a digest; a digest is put in unticked, then ticked, whose
-    // handler gives the look of a digest.
-    EditLogin->setText(d.Login);
-    CheckMD5->setChecked(false);
-    if (!d.Password.isEmpty()) {
-        m_checks->PutAcceptedText(EditVorlPassword, d.Password);
-    } else {
-        m_checks->PutAcceptedText(EditVorlPassword, d.PasswordMD5);
-        CheckMD5->setChecked(true);
-    }
-    // 2
-    m_checks->PutAcceptedText(EditServerIp, d.ServerAddress);
-    m_checks->PutAcceptedText(EditServerPort, QString::number(d.ServerPort));
-    EditAgent->setText(d.Agent);
-    CheckConfAgent->setChecked(d.AgentConfig == 1);
-    SetListIndex(ComboHttp, d.HttpVersion);
-    EditHost->setText(d.ServerHost);
-    SetListIndex(ComboArdane, d.Ardane);
-    EditPreprod->setText(d.ServerPreprod);
-    m_checks->PutAcceptedText(EditTimeOut, QString::number(d.TimeOut));
-    // 3
-    SetListIndex(ComboDecomp, d.Decomp);
-    SetListIndex(ComboVeltrane, d.Veltrane);
-    SetListIndex(ComboAsynchro, d.Asynchro);
-    SetListIndex(ComboNotif, d.Notif);
-    SetListIndex(ComboListing, d.Listing);
-    SetListIndex(ComboPhone, d.Phone);
-    SetListIndex(ComboPlace, d.Place);
-    SetListIndex(ComboName, d.Name);
-    SetListIndex(ComboHistory, d.History);
-    SetListIndex(ComboOffline, d.Offline);
-    SetListIndex(ComboRepCheck, d.RepCheck);
-    EditRepCheckTolerance->setText(QString::number(d.RepCheckTolerance));
-    CheckConfZone->setChecked(d.ZoneConfig == 1);
-    EditZone->setText(d.Zone);
-    SetListIndex(ComboBilletsJour, d.BilletsJour);
-    SetListIndex(ComboExternCheck, d.ExternCheck);
-    SetListIndex(ComboDoubleScanCheck, d.DoubleScanCheck);
-    EditDoubleScanCheckTolerance->setText(QString::number(d.DoubleScanCheckTolerance));
-    SetListIndex(ComboComp, d.Comp);
-    SetListIndex(ComboSdCard, d.SdCard);
-    SetListIndex(ComboBeep, d.Beep);
-    SetListIndex(ComboVibreur, d.Vibreur);
-    SetListIndex(ComboFullHistory, d.FullHistory);
-    SetListIndex(ComboManualCounter, d.ManualCounter);
-    // 4
-    CheckDHCP->setChecked(d.DHCP == 1);
+    using Password = ORVANDEL_FIELD("Password");
+    using PasswordMD5 = ORVANDEL_FIELD("Password_MD5");
+    using WepKeyLength = ORVANDEL_FIELD("Wep_Key_Length");
     for (QLineEdit *edit : {EditLocalIp, EditSubnetMask, EditDNS, EditGateway})
         edit->setEnabled(true);
-    m_checks->PutAcceptedText(EditLocalIp, d.LocalIp);
-    m_checks->PutAcceptedText(EditSubnetMask, d.SubnetMask);
-    m_checks->PutAcceptedText(EditDNS, d.DNS);
-    m_checks->PutAcceptedText(EditGateway, d.Gateway);
-    // 5
-    EditLocalName->setText(d.LocalName);
-    EditSSID->setText(d.SSID);
-    SetListIndex(ComboSystemScale, d.SystemScale - 1);
-    SetListIndex(ComboPreamble, d.Preamble - 1);
-    CheckPowerSaving->setChecked(d.PowerSaving == 1);
-    CheckAdHoc->setChecked(d.AdHoc == 1);
-    SetListIndex(ComboAuthentication, d.Authentication);
-    // 6
-    SetListIndex(ComboDefaultKey, d.DefaultKey);
-    SetListIndex(ComboWepKeyLen, d.WepKeyLength);
-    ComboWepKeyLenChange();
-    // 7: the box first (it sets the key's length), then the text
-    for (int n = 1; n <= 4; ++n) {
-        const bool hexa = !d.KeyHexa[n - 1].isEmpty();
-        HexaBox(n)->setChecked(hexa);
-        m_checks->PutAcceptedText(WepKeyEdit(n), hexa ? d.KeyHexa[n - 1] : d.KeyAscii[n - 1]);
+    for (std::size_t i = 0; i < kConfigFieldCount; ++i) {
+        const TFieldDef &field = kConfigFields[i];
+        if (i == Password::Index) {
+            // The password: unticked first, so that a plain password is not
+            // judged as a digest; a digest is put in unticked, then ticked,
+            // whose handler gives the look of a digest.
+            CheckMD5->setChecked(false);
+            const QString &password = d.TextOf<Password>();
+            if (!password.isEmpty()) {
+                m_checks->PutAcceptedText(EditVorlPassword, password);
+            } else {
+                m_checks->PutAcceptedText(EditVorlPassword, d.TextOf<PasswordMD5>());
+                CheckMD5->setChecked(true);
+            }
+        } else if (const int number = ::WepKeyNumber(field)) {
+            // The box first (it sets the key's length), then the text.
+            const bool hexa = d.KeyHexa[std::size_t(number - 1)];
+            HexaBox(number)->setChecked(hexa);
+            m_checks->PutAcceptedText(WepKeyEdit(number), d.Text[i]);
+        } else if (field.FormText && m_fieldControls[i]) {
+            // The security settings (no start value) are the boxes below.
+            PutField(i, d.Text[i], d.Number[i]);
+            if (i == WepKeyLength::Index)
+                ComboWepKeyLenChange();
+        }
     }
-    // 8
-    EditWpaPassphrase->setText(d.Passphrase);
-    EditEapId->setText(d.EapId);
-    EditEapPassword->setText(d.EapPassword);
-    // 9
-    if (d.WepSetting == 1) {
+    const qint32 wepSetting = d.NumberOf<ORVANDEL_FIELD("Wep_Setting")>();
+    const qint32 wpaSetting = d.NumberOf<ORVANDEL_FIELD("WPA_Setting")>();
+    const qint32 wpa2Setting = d.NumberOf<ORVANDEL_FIELD("WPA2_Setting")>();
+    const qint32 eapSetting = d.NumberOf<ORVANDEL_FIELD("EAP_Setting")>();
+    if (wepSetting == 1) {
         CheckWep->setChecked(true);
         SetWepControlsEnabled(true);
         CheckWpa->setChecked(false);
@@ -274,8 +194,8 @@ bool TConfigForm::ConfigToForm(const TXMLConfigType &root)
     } else {
         CheckWep->setChecked(false);
         SetWepControlsEnabled(false);
-        if (d.WpaSetting == 1 || d.Wpa2Setting == 1) {
-            const bool wpa = d.WpaSetting == 1;
+        if (wpaSetting == 1 || wpa2Setting == 1) {
+            const bool wpa = wpaSetting == 1;
             CheckWpa->setChecked(wpa);
             CheckWpa2->setChecked(!wpa);
             EditWpaPassphrase->setEnabled(true);
@@ -285,7 +205,7 @@ bool TConfigForm::ConfigToForm(const TXMLConfigType &root)
             CheckWpa->setChecked(false);
             CheckWpa2->setChecked(false);
             EditWpaPassphrase->setEnabled(false);
-            const bool eap = d.EapSetting == 1;
+            const bool eap = eapSetting == 1;
             CheckEap->setChecked(eap);
             EditEapId->setEnabled(eap);
             EditEapPassword->setEnabled(eap);
@@ -330,90 +250,25 @@ std::optional<TXMLConfigType> TConfigForm::FormToConfig()
             return std::nullopt;
 
         const TXMLConfigType root = NewConfigDocument();
-        const TXMLConfig_VorlentaType v = root.Config_Vorlenta();
-        v.SetLogin(EditLogin->text());
-        // The plain password never reaches the document, only its digest,
-        // taken over one byte per character.
-        const QString password = EditVorlPassword->text();
-        v.SetPassword(QString());
-        if (CheckMD5->isChecked() || password.isEmpty()) {
-            v.SetPassword_MD5(password);
-        } else {
-            QByteArray bytes;
-            bytes.reserve(password.size());
-            for (QChar c : password)
-                bytes.append(static_cast<char>(c.unicode() & 0xFF));
-            v.SetPassword_MD5(Md5Hex(bytes));
+        for (std::size_t i = 0; i < kConfigFieldCount; ++i) {
+            const TFieldDef &field = kConfigFields[i];
+            if (i == ORVANDEL_FIELD("Password")::Index) {
+                // The plain password never reaches the document, only its
+                // digest.
+                const TXMLConfig_VorlentaType v = root.Config_Vorlenta();
+                const QString password = EditVorlPassword->text();
+                v.SetPassword(QString());
+                v.SetPassword_MD5(CheckMD5->isChecked() || password.isEmpty() ? password : PasswordDigest(password));
+            } else if (const int number = ::WepKeyNumber(field)) {
+                const TXMLWep_KeyType key = root.Config_Wifi().Security().WEP_Menu().Wep_Key(number);
+                const bool hexa = HexaBox(number)->isChecked();
+                const QString text = WepKeyEdit(number)->text();
+                key.SetAscii(hexa ? QString() : text);
+                key.SetHexa(hexa ? text : QString());
+            } else if (i != ORVANDEL_FIELD("Password_MD5")::Index && m_fieldControls[i]) {
+                TakeField(i, root);
+            }
         }
-        v.SetServer_Address(EditServerIp->text());
-        v.SetServer_Port(NumberOf(EditServerPort, 0));
-        v.SetAgent(EditAgent->text());
-        v.SetAgent_Config(CheckConfAgent->isChecked() ? 1 : 0);
-        v.SetHttp_Version(ComboHttp->currentIndex());
-        v.SetServer_Host(EditHost->text());
-        v.SetArdane(ComboArdane->currentIndex());
-        v.SetServer_Preprod(EditPreprod->text());
-        v.SetTimeOut_Config(NumberOf(EditTimeOut, 30));
-        v.SetDecompostage_Config(ComboDecomp->currentIndex());
-        v.SetVeltrane_Config(ComboVeltrane->currentIndex());
-        v.SetAsynchro_Config(ComboAsynchro->currentIndex());
-        v.SetNotif_Config(ComboNotif->currentIndex());
-        v.SetListing_Config(ComboListing->currentIndex());
-        v.SetPhone_Config(ComboPhone->currentIndex());
-        v.SetPlace_Config(ComboPlace->currentIndex());
-        v.SetName_Config(ComboName->currentIndex());
-        v.SetHistory_Config(ComboHistory->currentIndex());
-        v.SetOffline_Config(ComboOffline->currentIndex());
-        v.SetRepCheck_Config(ComboRepCheck->currentIndex());
-        v.SetRepCheck_Tolerance(NumberOf(EditRepCheckTolerance, 0));
-        v.SetZone(EditZone->text().isEmpty() ? QStringLiteral("0") : EditZone->text());
-        v.SetZone_Config(CheckConfZone->isChecked() ? 1 : 0);
-        v.SetBilletsJour_Config(ComboBilletsJour->currentIndex());
-        v.SetExternCheck_Config(ComboExternCheck->currentIndex());
-        v.SetDoubleScanCheck_Config(ComboDoubleScanCheck->currentIndex());
-        v.SetDoubleScanCheck_Tolerance(NumberOf(EditDoubleScanCheckTolerance, 0));
-        v.SetComp_Config(ComboComp->currentIndex());
-        v.SetSdCard_Config(ComboSdCard->currentIndex());
-        v.SetBeep_Config(ComboBeep->currentIndex());
-        v.SetVibreur_Config(ComboVibreur->currentIndex());
-        v.SetFullHistory_Config(ComboFullHistory->currentIndex());
-        v.SetManualCounter_Config(ComboManualCounter->currentIndex());
-
-        const TXMLConfig_WifiType wifi = root.Config_Wifi();
-        const TXMLNetwork_SettingType network = wifi.Network_Setting();
-        network.SetDHCP(CheckDHCP->isChecked() ? 1 : 0);
-        network.SetLocal_IP(EditLocalIp->text());
-        network.SetSubNet_Mask(EditSubnetMask->text());
-        network.SetDNS_Server(EditDNS->text());
-        network.SetGateway(EditGateway->text());
-        const TXMLWLAN_SettingType wlan = wifi.WLAN_Setting();
-        wlan.SetLocal_Name(EditLocalName->text());
-        wlan.SetSSID(EditSSID->text());
-        wlan.SetSystem_Scale(ComboSystemScale->currentIndex() + 1);
-        wlan.SetPreamble(ComboPreamble->currentIndex() + 1);
-        wlan.SetPower_Saving(CheckPowerSaving->isChecked() ? 1 : 0);
-        wlan.SetAd_Hoc(CheckAdHoc->isChecked() ? 1 : 0);
-        const TXMLSecurityType security = wifi.Security();
-        security.SetAuthentification(ComboAuthentication->currentIndex());
-        const TXMLWEP_MenuType wep = security.WEP_Menu();
-        wep.SetWep_Setting(CheckWep->isChecked() ? 1 : 0);
-        wep.SetDefault_Key(ComboDefaultKey->currentIndex());
-        wep.SetWep_Key_Length(ComboWepKeyLen->currentIndex());
-        for (int n = 1; n <= 4; ++n) {
-            const TXMLWep_KeyType key = wep.Wep_Key(n);
-            const bool hexa = HexaBox(n)->isChecked();
-            const QString text = WepKeyEdit(n)->text();
-            key.SetAscii(hexa ? QString() : text);
-            key.SetHexa(hexa ? text : QString());
-        }
-        const TXMLWPA_MenuType wpa = security.WPA_Menu();
-        wpa.SetWPA_Setting(CheckWpa->isChecked() ? 1 : 0);
-        wpa.SetWPA2_Setting(CheckWpa2->isChecked() ? 1 : 0);
-        wpa.SetPassphrase(EditWpaPassphrase->text());
-        const TXMLEAP_MenuType eap = security.EAP_Menu();
-        eap.SetEAP_Setting(CheckEap->isChecked() ? 1 : 0);
-        eap.SetEAP_ID(EditEapId->text());
-        eap.SetEAP_Password(EditEapPassword->text());
         return root;
     } catch (const TConversionError &error) {
         ShowMessage(error.Message());

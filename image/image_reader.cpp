@@ -71,10 +71,10 @@ bool Ver53(const TScannerValues &scanner)
     return number(0) >= 6 || (number(0) == 5 && number(1) >= 3);
 }
 
-void SetKey(const TXMLWep_KeyType &key, const QByteArray &bytes)
+void SetKey(const TXMLConfigNode &key, const QByteArray &bytes)
 {
-    key.SetAscii(Chars(bytes));
-    key.SetHexa(QString::fromLatin1(bytes.toHex().toUpper()));
+    key.WriteString(QStringLiteral("Ascii"), Chars(bytes));
+    key.WriteString(QStringLiteral("Hexa"), QString::fromLatin1(bytes.toHex().toUpper()));
 }
 
 // Applies one record whose tag is not 0. Values come through the readers
@@ -82,116 +82,52 @@ void SetKey(const TXMLWep_KeyType &key, const QByteArray &bytes)
 class TRecordApplier
 {
 public:
-    TRecordApplier(const TXMLConfigType &root, const TScannerValues &scanner)
-        : m_root(root), m_v(root.Config_Vorlenta()), m_scanner(scanner)
-    {}
+    TRecordApplier(const TXMLConfigType &root, const TScannerValues &scanner) : m_root(root), m_scanner(scanner) {}
 
     template <typename ReadText, typename ReadDigest>
     void Apply(quint8 tag, TImageCursor &in, ReadText readText, ReadDigest readDigest)
     {
-        using namespace ImageTag;
-        const TXMLConfig_WifiType wifi = m_root.Config_Wifi();
+        const TFieldDef *field = FieldOfTag(tag);
         switch (TagEncoding(tag)) {
         case TImageEncoding::Text: {
             const QString text = Chars(readText());
-            switch (tag) {
-            case Server_Address: m_v.SetServer_Address(text); break;
-            case Login: m_v.SetLogin(text); break;
-            case Agent: m_v.SetAgent(text); break;
-            case Zone: m_v.SetZone(text); break;
-            case Server_Host: m_v.SetServer_Host(text); break;
-            case Server_Preprod: m_v.SetServer_Preprod(text); break;
-            case SubNet_Mask: wifi.Network_Setting().SetSubNet_Mask(text); break;
-            case Local_IP: wifi.Network_Setting().SetLocal_IP(text); break;
-            case Gateway: wifi.Network_Setting().SetGateway(text); break;
-            case DNS_Server: wifi.Network_Setting().SetDNS_Server(text); break;
-            case Local_Name: wifi.WLAN_Setting().SetLocal_Name(text); break;
-            case SSID: wifi.WLAN_Setting().SetSSID(text); break;
-            case EAP_ID: wifi.Security().EAP_Menu().SetEAP_ID(text); break;
-            case EAP_Password: wifi.Security().EAP_Menu().SetEAP_Password(text); break;
-            case Passphrase: wifi.Security().WPA_Menu().SetPassphrase(text); break;
-            default: break;
-            }
+            if (field)
+                FieldNode(m_root, *field).WriteString(FieldElementName(*field), text);
             return;
         }
-        case TImageEncoding::Key: SetKey(wifi.Security().WEP_Menu().Wep_Key(tag - Wep_Key1 + 1), readText()); return;
+        case TImageEncoding::Key: SetKey(FieldNode(m_root, *field), readText()); return;
         case TImageEncoding::Digest: {
+            // Tag 48 has no field: its bytes are only passed over.
             const QByteArray digest = readDigest();
-            if (tag == Password_MD5)
-                m_v.SetPassword_MD5(Chars(digest));
+            if (field)
+                FieldNode(m_root, *field).WriteString(FieldElementName(*field), Chars(digest));
             return;
         }
-        case TImageEncoding::Word: {
-            const qint32 value = in.Word();
-            switch (tag) {
-            case Server_Port: m_v.SetServer_Port(value); break;
-            case RepCheck_Tolerance: m_v.SetRepCheck_Tolerance(value); break;
-            case DoubleScanCheck_Tolerance: m_v.SetDoubleScanCheck_Tolerance(value); break;
-            case TimeOut_Config: m_v.SetTimeOut_Config(value); break;
-            default: break;
+        case TImageEncoding::Word: SetNumber(*field, in.Word()); return;
+        case TImageEncoding::Byte: {
+            const qint32 value = in.Byte();
+            if (IsSharedTag(tag)) {
+                // Tag 8 means "tickets of the day" from 5.3 on and "Veltrane
+                // mode" before: the one it means takes the value, the other 0.
+                const bool ver53 = Ver53(m_scanner);
+                SetNumber(*FieldOfTag(tag, ver53), value);
+                SetNumber(*FieldOfTag(tag, !ver53), 0);
+            } else {
+                SetNumber(*field, value);
             }
             return;
         }
-        case TImageEncoding::Byte: SetByte(tag, in.Byte()); return;
         case TImageEncoding::None: return;
         }
     }
 
 private:
-    void SetByte(quint8 tag, qint32 value)
+    void SetNumber(const TFieldDef &field, qint32 value)
     {
-        using namespace ImageTag;
-        const TXMLConfig_WifiType wifi = m_root.Config_Wifi();
-        switch (tag) {
-        case Decompostage_Config: m_v.SetDecompostage_Config(value); break;
-        case BilletsJour_Or_Veltrane:
-            if (Ver53(m_scanner)) {
-                m_v.SetBilletsJour_Config(value);
-                m_v.SetVeltrane_Config(0);
-            } else {
-                m_v.SetBilletsJour_Config(0);
-                m_v.SetVeltrane_Config(value);
-            }
-            break;
-        case Asynchro_Config: m_v.SetAsynchro_Config(value); break;
-        case Notif_Config: m_v.SetNotif_Config(value); break;
-        case Listing_Config: m_v.SetListing_Config(value); break;
-        case Phone_Config: m_v.SetPhone_Config(value); break;
-        case Place_Config: m_v.SetPlace_Config(value); break;
-        case Name_Config: m_v.SetName_Config(value); break;
-        case History_Config: m_v.SetHistory_Config(value); break;
-        case Offline_Config: m_v.SetOffline_Config(value); break;
-        case Agent_Config: m_v.SetAgent_Config(value); break;
-        case Zone_Config: m_v.SetZone_Config(value); break;
-        case RepCheck_Config: m_v.SetRepCheck_Config(value); break;
-        case Http_Version: m_v.SetHttp_Version(value); break;
-        case ExternCheck_Config: m_v.SetExternCheck_Config(value); break;
-        case Ardane: m_v.SetArdane(value); break;
-        case DoubleScanCheck_Config: m_v.SetDoubleScanCheck_Config(value); break;
-        case SdCard_Config: m_v.SetSdCard_Config(value); break;
-        case Beep_Config: m_v.SetBeep_Config(value); break;
-        case Vibreur_Config: m_v.SetVibreur_Config(value); break;
-        case Comp_Config: m_v.SetComp_Config(value); break;
-        case FullHistory_Config: m_v.SetFullHistory_Config(value); break;
-        case ManualCounter_Config: m_v.SetManualCounter_Config(value); break;
-        case DHCP: wifi.Network_Setting().SetDHCP(value); break;
-        case System_Scale: wifi.WLAN_Setting().SetSystem_Scale(value); break;
-        case Power_Saving: wifi.WLAN_Setting().SetPower_Saving(value); break;
-        case Preamble: wifi.WLAN_Setting().SetPreamble(value); break;
-        case Ad_Hoc: wifi.WLAN_Setting().SetAd_Hoc(value); break;
-        case Authentification: wifi.Security().SetAuthentification(value); break;
-        case Wep_Setting: wifi.Security().WEP_Menu().SetWep_Setting(value); break;
-        case Wep_Key_Length: wifi.Security().WEP_Menu().SetWep_Key_Length(value); break;
-        case Default_Key: wifi.Security().WEP_Menu().SetDefault_Key(value); break;
-        case EAP_Setting: wifi.Security().EAP_Menu().SetEAP_Setting(value); break;
-        case WPA_Setting: wifi.Security().WPA_Menu().SetWPA_Setting(value); break;
-        case WPA2_Setting: wifi.Security().WPA_Menu().SetWPA2_Setting(value); break;
-        default: break;
-        }
+        FieldNode(m_root, field).WriteInteger(FieldElementName(field), value);
     }
 
     TXMLConfigType m_root;
-    TXMLConfig_VorlentaType m_v;
     const TScannerValues &m_scanner;
 };
 

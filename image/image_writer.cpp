@@ -3,6 +3,9 @@
 #include "image_format.h"
 #include "md5.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QString kRefused = QStringLiteral("Configuration non générée : ");
@@ -84,11 +87,11 @@ public:
         m_data.append(char(value & 0xFF));
         m_data.append(char((value >> 8) & 0xFF));
     }
-    void Text(quint8 tag, const QString &text, const char *element) { Terminated(tag, LowBytes(text, element)); }
+    void Text(quint8 tag, const QString &text, const QString &element) { Terminated(tag, LowBytes(text, element)); }
     void Digest(quint8 tag, const QString &digest)
     {
         Head(tag, 32);
-        m_data.append(LowBytes(digest, nullptr));
+        m_data.append(LowBytes(digest, QString()));
     }
     void Terminated(quint8 tag, const QByteArray &bytes)
     {
@@ -111,15 +114,15 @@ public:
     }
     // One byte per UTF-16 unit, its low 8 bits. In format 1 a zero byte
     // would end the value early, so a named text refuses it.
-    QByteArray LowBytes(const QString &text, const char *element) const
+    QByteArray LowBytes(const QString &text, const QString &element) const
     {
         QByteArray bytes;
         bytes.reserve(text.size());
         for (QChar c : text) {
             const char byte = char(c.unicode() & 0xFF);
-            if (byte == '\0' && !m_format2 && element)
+            if (byte == '\0' && !m_format2 && !element.isEmpty())
                 throw TWriteFailure{
-                    kRefused + QStringLiteral("le texte de l'élément ") + QLatin1String(element)
+                    kRefused + QStringLiteral("le texte de l'élément ") + element
                     + QStringLiteral(" contient un caractère que la douchette ne peut pas recevoir (U+%1)")
                           .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')))};
             bytes.append(byte);
@@ -177,7 +180,7 @@ QByteArray HexKeyBytes(const QString &hexa, int number)
 
 // The digest for tag 5: of the plain password when there is one, otherwise
 // Password_MD5 as it stands.
-QString PasswordDigest(const TXMLConfig_VorlentaType &v)
+QString DigestOf(const TXMLConfig_VorlentaType &v)
 {
     const QString password = v.Password();
     if (password.isEmpty())
@@ -186,130 +189,77 @@ QString PasswordDigest(const TXMLConfig_VorlentaType &v)
     // is refused rather than digested differently from what it expects.
     if (password.size() > 64)
         throw TWriteFailure{kRefused + QStringLiteral("le mot de passe dépasse 64 caractères")};
-    QByteArray bytes;
-    for (QChar c : password)
-        bytes.append(char(c.unicode() & 0xFF));
-    return Md5Hex(bytes);
+    return PasswordDigest(password);
+}
+
+// Whether the scanner described by facts takes the field's record.
+bool Takes(const TFieldDef &field, const TScannerFacts &facts)
+{
+    if (field.Group != TFieldGroup::Vorlenta && !facts.WifiTest())
+        return false;
+    switch (field.When) {
+    case TImageWhen::Always: return true;
+    case TImageWhen::Ver52: return facts.Ver52();
+    case TImageWhen::Ver53: return facts.Ver53();
+    case TImageWhen::Before53: return !facts.Ver53();
+    case TImageWhen::Ver6012: return facts.Ver6012();
+    case TImageWhen::Ver625: return facts.Ver625();
+    case TImageWhen::Ver60: return facts.Ver60();
+    case TImageWhen::Ver61: return facts.Ver61();
+    case TImageWhen::Ver62: return facts.Ver62();
+    case TImageWhen::Ver62Kernel: return facts.Ver62() && facts.KernelTest();
+    case TImageWhen::Ver63: return facts.Ver63();
+    }
+    return false;
+}
+
+// The fields with a record, in the order a written image holds them.
+std::vector<const TFieldDef *> RecordOrder()
+{
+    std::vector<const TFieldDef *> fields;
+    for (const TFieldDef &field : kConfigFields)
+        if (field.Tag != 0)
+            fields.push_back(&field);
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const TFieldDef *a, const TFieldDef *b) { return a->WriteRank < b->WriteRank; });
+    return fields;
+}
+
+void WriteRecord(TRecordWriter &w, const TXMLConfigType &root, const TFieldDef &field)
+{
+    const TXMLConfigNode node = FieldNode(root, field);
+    const QString name = FieldElementName(field);
+    switch (field.Encoding) {
+    case TImageEncoding::Byte: w.Byte(field.Tag, node.ReadInteger(name, field.ReadDefault)); return;
+    case TImageEncoding::Word: w.Word(field.Tag, node.ReadInteger(name, field.ReadDefault)); return;
+    case TImageEncoding::Text:
+        if (const QString t = node.ReadString(name); !t.isEmpty() || field.WriteEmpty)
+            w.Text(field.Tag, t, name);
+        return;
+    case TImageEncoding::Digest:
+        if (const QString digest = DigestOf(root.Config_Vorlenta()); digest.size() == 32)
+            w.Digest(field.Tag, digest);
+        return;
+    case TImageEncoding::Key: {
+        const int number = WepKeyNumber(field);
+        if (const QString hexa = node.ReadString(QStringLiteral("Hexa")); !hexa.isEmpty())
+            w.Key(field.Tag, HexKeyBytes(hexa, number), number);
+        else if (const QString ascii = node.ReadString(QStringLiteral("Ascii")); !ascii.isEmpty())
+            w.Terminated(field.Tag, w.LowBytes(ascii, QStringLiteral("Ascii")));
+        return;
+    }
+    case TImageEncoding::None: return;
+    }
 }
 
 QByteArray WriteRecords(const TXMLConfigType &root, const TScannerFacts &facts)
 {
-    using namespace ImageTag;
+    static const std::vector<const TFieldDef *> order = RecordOrder();
     TRecordWriter w(facts.Ver63());
-    const TXMLConfig_VorlentaType v = root.Config_Vorlenta();
-
     w.Version();
-    if (const QString t = v.Server_Address(); !t.isEmpty())
-        w.Text(Server_Address, t, "Server_Address");
-    w.Word(Server_Port, v.Server_Port());
-    if (facts.Ver53())
-        w.Byte(Http_Version, v.Http_Version());
-    if (facts.Ver53()) {
-        if (const QString t = v.Server_Host(); !t.isEmpty())
-            w.Text(Server_Host, t, "Server_Host");
-    }
-    if (facts.Ver6012())
-        w.Byte(Ardane, v.Ardane());
-    if (facts.Ver6012())
-        w.Text(Server_Preprod, v.Server_Preprod(), "Server_Preprod");
-    if (const QString t = v.Login(); !t.isEmpty())
-        w.Text(Login, t, "Login");
-    if (const QString digest = PasswordDigest(v); digest.size() == 32)
-        w.Digest(Password_MD5, digest);
-    if (const QString t = v.Agent(); !t.isEmpty())
-        w.Text(Agent, t, "Agent");
-    if (facts.Ver625())
-        w.Word(TimeOut_Config, v.TimeOut_Config());
-    w.Byte(Decompostage_Config, v.Decompostage_Config());
-    w.Byte(BilletsJour_Or_Veltrane, facts.Ver53() ? v.BilletsJour_Config() : v.Veltrane_Config());
-    w.Byte(Asynchro_Config, v.Asynchro_Config());
-    w.Byte(Notif_Config, v.Notif_Config());
-    w.Byte(Listing_Config, v.Listing_Config());
-    if (facts.Ver52()) {
-        w.Byte(Phone_Config, v.Phone_Config());
-        w.Byte(Place_Config, v.Place_Config());
-        w.Byte(Name_Config, v.Name_Config());
-        w.Byte(History_Config, v.History_Config());
-    }
-    if (facts.Ver53()) {
-        w.Byte(Agent_Config, v.Agent_Config());
-        w.Byte(Offline_Config, v.Offline_Config());
-        w.Byte(Zone_Config, v.Zone_Config());
-    }
-    if (facts.Ver53()) {
-        if (const QString t = v.Zone(); !t.isEmpty())
-            w.Text(Zone, t, "Zone");
-    }
-    if (facts.Ver53()) {
-        w.Byte(RepCheck_Config, v.RepCheck_Config());
-        w.Word(RepCheck_Tolerance, v.RepCheck_Tolerance());
-    }
-    if (facts.Ver60())
-        w.Byte(ExternCheck_Config, v.ExternCheck_Config());
-    if (facts.Ver61()) {
-        w.Byte(DoubleScanCheck_Config, v.DoubleScanCheck_Config());
-        w.Word(DoubleScanCheck_Tolerance, v.DoubleScanCheck_Tolerance());
-    }
-    if (facts.Ver62())
-        w.Byte(Comp_Config, v.Comp_Config());
-    if (facts.Ver62() && facts.KernelTest()) {
-        w.Byte(SdCard_Config, v.SdCard_Config());
-        w.Byte(Beep_Config, v.Beep_Config());
-        w.Byte(Vibreur_Config, v.Vibreur_Config());
-    }
-    if (facts.Ver63()) {
-        w.Byte(FullHistory_Config, v.FullHistory_Config());
-        w.Byte(ManualCounter_Config, v.ManualCounter_Config());
-    }
-
-    if (facts.WifiTest()) {
-        const TXMLConfig_WifiType wifi = root.Config_Wifi();
-        const TXMLNetwork_SettingType n = wifi.Network_Setting();
-        w.Byte(DHCP, n.DHCP());
-        if (const QString t = n.SubNet_Mask(); !t.isEmpty())
-            w.Text(SubNet_Mask, t, "SubNet_Mask");
-        if (const QString t = n.Local_IP(); !t.isEmpty())
-            w.Text(Local_IP, t, "Local_IP");
-        if (const QString t = n.Gateway(); !t.isEmpty())
-            w.Text(Gateway, t, "Gateway");
-        if (const QString t = n.DNS_Server(); !t.isEmpty())
-            w.Text(DNS_Server, t, "DNS_Server");
-        const TXMLWLAN_SettingType wlan = wifi.WLAN_Setting();
-        if (const QString t = wlan.Local_Name(); !t.isEmpty())
-            w.Text(Local_Name, t, "Local_Name");
-        if (const QString t = wlan.SSID(); !t.isEmpty())
-            w.Text(SSID, t, "SSID");
-        w.Byte(System_Scale, wlan.System_Scale());
-        w.Byte(Preamble, wlan.Preamble());
-        w.Byte(Power_Saving, wlan.Power_Saving());
-        w.Byte(Ad_Hoc, wlan.Ad_Hoc());
-        const TXMLSecurityType security = wifi.Security();
-        w.Byte(Authentification, security.Authentification());
-        const TXMLWEP_MenuType wep = security.WEP_Menu();
-        w.Byte(Wep_Setting, wep.Wep_Setting());
-        w.Byte(Wep_Key_Length, wep.Wep_Key_Length());
-        w.Byte(Default_Key, wep.Default_Key());
-        for (int number = 1; number <= 4; ++number) {
-            const TXMLWep_KeyType key = wep.Wep_Key(number);
-            const quint8 tag = quint8(Wep_Key1 + number - 1);
-            if (const QString hexa = key.Hexa(); !hexa.isEmpty())
-                w.Key(tag, HexKeyBytes(hexa, number), number);
-            else if (const QString ascii = key.Ascii(); !ascii.isEmpty())
-                w.Terminated(tag, w.LowBytes(ascii, "Ascii"));
-        }
-        const TXMLWPA_MenuType wpa = security.WPA_Menu();
-        w.Byte(WPA_Setting, wpa.WPA_Setting());
-        if (facts.Ver62() && facts.KernelTest())
-            w.Byte(WPA2_Setting, wpa.WPA2_Setting());
-        if (const QString t = wpa.Passphrase(); !t.isEmpty())
-            w.Text(Passphrase, t, "Passphrase");
-        const TXMLEAP_MenuType eap = security.EAP_Menu();
-        w.Byte(EAP_Setting, eap.EAP_Setting());
-        if (const QString t = eap.EAP_ID(); !t.isEmpty())
-            w.Text(EAP_ID, t, "EAP_ID");
-        if (const QString t = eap.EAP_Password(); !t.isEmpty())
-            w.Text(EAP_Password, t, "EAP_Password");
-    }
+    for (const TFieldDef *field : order)
+        if (Takes(*field, facts))
+            WriteRecord(w, root, *field);
     return w.Data();
 }
 

@@ -1,77 +1,10 @@
 #include "readback_check.h"
 
+#include "field_table.h"
+
 #include <QStringList>
 
 namespace {
-
-struct TCaption
-{
-    const char *Element;
-    const char *Caption;
-};
-
-// The labels of the window's fields, without their colon; a check box by
-// its own text, and a field whose label another field shares by the words
-// that tell them apart.
-constexpr TCaption kCaptions[] = {
-    {"Login", "Login"},
-    {"Password", "Mot de passe"},
-    {"Password_MD5", "Mot de passe"},
-    {"Agent", "Agent"},
-    {"Agent_Config", "Agent au démarrage"},
-    {"Server_Address", "IP"},
-    {"Server_Port", "Port"},
-    {"Http_Version", "Version HTTP"},
-    {"Server_Host", "Host"},
-    {"Ardane", "Ardane"},
-    {"TimeOut_Config", "Time Out"},
-    {"Server_Preprod", "Preprod"},
-    {"Phone_Config", "Tél"},
-    {"Place_Config", "Place"},
-    {"Name_Config", "Noms"},
-    {"History_Config", "Hist (Niveau Détails)"},
-    {"Listing_Config", "Listing"},
-    {"Offline_Config", "Offline"},
-    {"BilletsJour_Config", "Jour"},
-    {"ExternCheck_Config", "Vérif Externe"},
-    {"Asynchro_Config", "Asynchro"},
-    {"Decompostage_Config", "Decomp"},
-    {"Beep_Config", "Beep"},
-    {"Zone", "Zone"},
-    {"Zone_Config", "Zone au démarrage"},
-    {"Veltrane_Config", "Veltrane"},
-    {"Comp_Config", "Comp"},
-    {"SdCard_Config", "SD"},
-    {"ManualCounter_Config", "Compteur"},
-    {"Notif_Config", "Notification"},
-    {"Vibreur_Config", "Vibreur"},
-    {"FullHistory_Config", "Hist (Utilisation)"},
-    {"RepCheck_Config", "Vérif Rep"},
-    {"RepCheck_Tolerance", "Vérif Rep à + ou -"},
-    {"DoubleScanCheck_Config", "Double Scan"},
-    {"DoubleScanCheck_Tolerance", "Double Scan à + ou -"},
-    {"DHCP", "DHCP"},
-    {"Local_IP", "Local IP"},
-    {"SubNet_Mask", "Subnet Mask"},
-    {"DNS_Server", "DNS"},
-    {"Gateway", "Gateway"},
-    {"Local_Name", "Local Name"},
-    {"SSID", "SSID"},
-    {"Power_Saving", "Power Saving"},
-    {"System_Scale", "System Scale"},
-    {"Preamble", "Preamble"},
-    {"Ad_Hoc", "Ad-Hoc"},
-    {"Authentification", "Authentication"},
-    {"Wep_Setting", "WEP"},
-    {"Wep_Key_Length", "Key Length"},
-    {"Default_Key", "Default Key"},
-    {"EAP_Setting", "EAP"},
-    {"EAP_ID", "EAP ID"},
-    {"EAP_Password", "EAP Password"},
-    {"WPA_Setting", "WPA"},
-    {"WPA2_Setting", "WPA 2"},
-    {"Passphrase", "Passphrase"},
-};
 
 struct TLeaf
 {
@@ -141,9 +74,11 @@ QString FieldCaption(const QString &element, const QString &keyElement)
             return QStringLiteral("Key ") + number;
         return keyElement + QLatin1Char('/') + element;
     }
-    for (const TCaption &caption : kCaptions)
-        if (element == QLatin1String(caption.Element))
-            return QString::fromUtf8(caption.Caption);
+    // A WEP key's own element is no leaf of a written document: only its
+    // Ascii and Hexa forms are named by the key.
+    for (const TFieldDef &field : kConfigFields)
+        if (field.Caption && !WepKeyNumber(field) && element == FieldElementName(field))
+            return QString::fromUtf8(field.Caption);
     return element;
 }
 

@@ -19,15 +19,6 @@ QString UserAgent()
     return QStringLiteral("Orvandel") + VersionText(QStringLiteral("Ver "));
 }
 
-QString PasswordDigest(const QString &password)
-{
-    QByteArray bytes;
-    bytes.reserve(password.size());
-    for (const QChar unit : password)
-        bytes.append(char(unit.unicode() & 0xFF));
-    return Md5Hex(bytes);
-}
-
 QString EncodeQueryValue(const QString &value)
 {
     // toPercentEncoding keeps exactly RFC 3986's unreserved set by default.

@@ -22,9 +22,6 @@
 // "Orvandel" + the version with the prefix "Ver ", no blank in between.
 QString UserAgent();
 
-// Md5Hex of the password's bytes: the low eight bits of each UTF-16 unit.
-QString PasswordDigest(const QString &password);
-
 // RFC 3986 query component of the value's UTF-8 bytes: only the unreserved
 // characters (letters, digits, - . _ ~) stay as they are.
 QString EncodeQueryValue(const QString &value);

@@ -141,14 +141,25 @@ endfunction()
 #   one source then meet those of the others: two helpers of the same name in
 #   anonymous namespaces fail to compile, and a source that cannot be renamed
 #   is left out with SKIP_UNITY_BUILD_INCLUSION.
+# - The libraries and programs turn a char array into a QString only when
+#   told how (QT_NO_CAST_FROM_ASCII); the tests (tests/) keep the implicit
+#   casts.
 function(orvandel_finish_targets)
   _orvandel_targets(targets ${PROJECT_SOURCE_DIR})
+  set(tests_dir ${PROJECT_SOURCE_DIR}/tests)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$")
       continue()
     endif()
     get_target_property(test ${target} ORVANDEL_TEST)
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    if(NOT test AND NOT target MATCHES "^orvandel_pch_")
+      cmake_path(IS_PREFIX tests_dir "${target_dir}" in_tests)
+      if(NOT in_tests)
+        target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
+      endif()
+    endif()
     if(ORVANDEL_UNITY AND NOT test AND NOT target MATCHES "^orvandel_pch_")
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
     endif()

@@ -41,7 +41,7 @@ QString FromAnsi(const QByteArray &bytes)
         if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0)
             text.append(QChar(kHigh[b - 0x80]));
         else
-            text.append(QChar(b));
+            text.append(QLatin1Char(c));
     }
     return text;
 }

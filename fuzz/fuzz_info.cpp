@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // fuzzer makes leave them as an earlier block did).
     static QSet<QString> checked;
     const QString key = values.AppVersion.join(QChar(1)) + QChar(2) + values.KernelCode + QChar(2)
-                        + QChar(values.DeviceFlag ? '1' : '0');
+                        + QLatin1Char(values.DeviceFlag ? '1' : '0');
     if (checked.contains(key))
         return 0;
     if (checked.size() > 100000)

@@ -83,9 +83,7 @@ TScannerSessionHooks CliHooks()
 class TCliScanner
 {
 public:
-    TCliScanner()
-        : Driver(CreateSystemSerialPort, SystemTickCount),
-          Session(Driver, Values, CliHooks())
+    TCliScanner() : Driver(CreateSystemSerialPort, SystemTickCount), Session(Driver, Values, CliHooks())
     {
         Driver.SetDataBits(1);
         Driver.SetParity(0);

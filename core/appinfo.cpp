@@ -63,7 +63,9 @@ bool IsInFolder(const QString &path, const QString &folder)
         return false;
     // Windows compares paths without regard to case, and takes either
     // separator.
-    const auto normal = [](QString text) { return WithSeparator(QDir::cleanPath(text.replace(QLatin1Char('\\'), QLatin1Char('/')))); };
+    const auto normal = [](QString text) {
+        return WithSeparator(QDir::cleanPath(text.replace(QLatin1Char('\\'), QLatin1Char('/'))));
+    };
     const QString inner = normal(path);
     const QString outer = normal(folder);
     return inner.startsWith(outer, Qt::CaseInsensitive);

@@ -46,8 +46,8 @@ void ReadSettings(TConfigFile &settings, const QString &directory, TCredentialSt
 // form cannot hold (characters beyond the 8-bit range) is then not kept.
 // False, with the French reason in `reason`, when the file could not be
 // written or a value holds a line break; the store is then left as it was.
-bool WriteSettings(const TConfigFile &settings, const QString &directory,
-                   TCredentialStore &store, QString *reason = nullptr);
+bool WriteSettings(const TConfigFile &settings, const QString &directory, TCredentialStore &store,
+                   QString *reason = nullptr);
 
 // The older PWD form: value = ScramblePassword(p) + CheckValue(ScramblePassword(p)).
 QString CheckValue(const QString &text);

@@ -496,7 +496,7 @@ void TMainForm::BuildTopBar()
     ComboComPort->setGeometry(682, 2, 96, 22);
     ComboComPort->setItemDelegate(new TPortItemDelegate(ComboComPort));
     ComboComPort->setAccessibleName(QStringLiteral("Port COM")); // no label of its own
-    ComboComPort->hide(); // shown at the end of start-up
+    ComboComPort->hide();                                        // shown at the end of start-up
 
     CheckAutoConnect = new QCheckBox(QStringLiteral("Auto"), Panel1);
     CheckAutoConnect->setObjectName(QStringLiteral("CheckAutoConnect"));

@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the password goes from QString to the blob as it is");
 
@@ -140,7 +140,8 @@ TStoreResult RunCredentialCall(const std::shared_ptr<TCredentialCall> &call, TCr
         return TStoreResult::Failed;
     }
     std::unique_lock guard(call->lock);
-    if (!call->finished.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&call] { return call->done; }))
+    if (!call->finished.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                 [&call] { return call->done; }))
         return TStoreResult::TimedOut;
     return call->result;
 }

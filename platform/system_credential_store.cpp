@@ -4,8 +4,7 @@
 // credential_store_posix.cpp or credential_store_win32.cpp.
 TSystemCredentialStore::TSystemCredentialStore(const QString &service, int timeoutMs)
     : m_service(service), m_timeoutMs(timeoutMs)
-{
-}
+{}
 
 TCredentialStore &DefaultCredentialStore()
 {

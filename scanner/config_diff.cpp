@@ -66,8 +66,8 @@ QList<TFieldDifference> ConfigDifferences(const TXMLConfigType &a, const TXMLCon
         if (inA == inB)
             continue;
         const TShown shown = ShownAs(field);
-        differences.append({QString::fromUtf8(field.Caption), Shown(inA, shown), Shown(inB, shown),
-                            shown == TShown::Secret});
+        differences.append(
+            {QString::fromUtf8(field.Caption), Shown(inA, shown), Shown(inB, shown), shown == TShown::Secret});
     }
     return differences;
 }

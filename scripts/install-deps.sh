@@ -14,7 +14,7 @@ packages=(
   at-spi2-core python3-pyatspi
   openssl python3
   dpkg-dev desktop-file-utils g++-mingw-w64-x86-64-posix librsvg2-bin icoutils
-  clang-14 libclang-rt-14-dev lld
+  clang-14 libclang-rt-14-dev lld clang-format-14
 )
 
 missing=()

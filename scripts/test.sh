@@ -3,8 +3,10 @@
 # build (build/) with g++, then a build with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), which also holds the libFuzzer
 # targets of fuzz/: its test run gives each a few seconds on its seeds
-# (scripts/fuzz.sh runs them for longer). The normal pass also compiles the
-# Windows-only sources with a cross compiler (scripts/check-win32.sh),
+# (scripts/fuzz.sh runs them for longer). Both builds treat warnings as
+# errors. The normal pass also checks the sources' layout
+# (scripts/check-format.sh), compiles the Windows-only sources with a cross
+# compiler (scripts/check-win32.sh),
 # builds, installs and starts the Debian package (scripts/package-test.sh),
 # reads the window as a screen reader does (scripts/atspi-check.sh),
 # and, where the cross-built Windows libraries are cached, builds the
@@ -59,13 +61,17 @@ fi
 suite() {
   local dir=$1; shift
   echo "== $dir: configure and build"
-  cmake -S "$root" -B "$root/$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+  # Warnings are errors here, so that none slips in unseen.
+  cmake -S "$root" -B "$root/$dir" -G Ninja "${launcher[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
   cmake --build "$root/$dir" -j "$jobs"
   echo "== $dir: tests"
   # Inside a private D-Bus session with an unlocked, throw-away keyring.
   (cd "$root/$dir" && "$root/scripts/with-keyring.sh" ctest --output-on-failure -j "$jobs" --timeout 300 \
     "${ctest_arguments[@]}")
 }
+
+echo "== layout of the sources (clang-format)"
+scripts/check-format.sh
 
 echo "== Windows-only sources"
 scripts/check-win32.sh

@@ -22,8 +22,8 @@ inline bool RunUnprivileged(const std::function<bool()> &piece)
 inline void GiveToUnprivileged(const QString &) {}
 #else
 // Nothing to skip: as root the piece runs as "nobody".
-#define ORVANDEL_NEEDS_SECOND_USER() \
-    do {                             \
+#define ORVANDEL_NEEDS_SECOND_USER()                                                                                   \
+    do {                                                                                                               \
     } while (false)
 
 #include <grp.h>

@@ -251,12 +251,18 @@ private slots:
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("programFolder"); // below the root
         QTest::addColumn<bool>("perUser");
-        QTest::newRow("Program Files") << "ProgramFiles" << "Program Files/Orvandel" << true;
-        QTest::newRow("case ignored") << "ProgramFiles" << "PROGRAM FILES/Orvandel" << true;
-        QTest::newRow("64-bit name") << "ProgramW6432" << "Program Files/Orvandel" << true;
-        QTest::newRow("32-bit folder") << "ProgramFiles(x86)" << "Program Files/Orvandel" << true;
-        QTest::newRow("a folder of its own") << "ProgramFiles" << "Outils/Orvandel" << false;
-        QTest::newRow("name only begins alike") << "ProgramFiles" << "Program Files Old/Orvandel" << false;
+        QTest::newRow("Program Files") << "ProgramFiles"
+                                       << "Program Files/Orvandel" << true;
+        QTest::newRow("case ignored") << "ProgramFiles"
+                                      << "PROGRAM FILES/Orvandel" << true;
+        QTest::newRow("64-bit name") << "ProgramW6432"
+                                     << "Program Files/Orvandel" << true;
+        QTest::newRow("32-bit folder") << "ProgramFiles(x86)"
+                                       << "Program Files/Orvandel" << true;
+        QTest::newRow("a folder of its own") << "ProgramFiles"
+                                             << "Outils/Orvandel" << false;
+        QTest::newRow("name only begins alike") << "ProgramFiles"
+                                                << "Program Files Old/Orvandel" << false;
     }
     void programFilesFolder()
     {

@@ -28,8 +28,10 @@
 #include <thread>
 #include <vector>
 
-#include <wincred.h>
+// wincred.h needs the types windows.h declares first.
 #include <windows.h>
+
+#include <wincred.h>
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the password goes from QString to the blob as it is");
 

@@ -172,7 +172,9 @@ wser_case() {
     windows_status=$(cat "$w/cli.status")
     [[ $linux_status == "$status" ]] || why+=("Linux exit $linux_status, expected $status: $(head -c 200 "$l/cli.err")")
     [[ $windows_status == "$linux_status" ]] || why+=("exit $windows_status, Linux $linux_status")
-    if [[ -n $message ]] && ! cat "$l/cli.out" "$l/cli.err" | grep -qF -- "$message"; then
+    # grep reads the files itself: in a pipe, grep -q leaving at its first
+    # match kills the writer with SIGPIPE, which pipefail reports as no match.
+    if [[ -n $message ]] && ! grep -qF -- "$message" "$l/cli.out" "$l/cli.err"; then
       why+=("Linux did not print « $message »")
     fi
     cmp -s "$l/cli.out" "$w/cli.out" || why+=("standard output differs: « $(head -c 200 "$w/cli.out") »")

@@ -43,7 +43,9 @@ window_run_and_close() {
   # is added to it later. The title bar shows runs of blanks as one.
   local first
   first=$(sed -E 's/^(.* Build du [0-9/]+( [0-9:]+)?).*/\1/' <<<"$title" | tr -s ' ')
-  if ! window_log_text "$files" | tr -s ' ' | grep -qF "Démarrage appli : $first"; then
+  # Not piped into grep -q: its early exit would kill the writer, which
+  # pipefail reports as no match.
+  if ! grep -qF "Démarrage appli : $first" <<<"$(window_log_text "$files" | tr -s ' ')"; then
     echo "windows window: no start line in $files/Log" >&2
     kill $pid 2>/dev/null
     return 1
@@ -63,7 +65,7 @@ window_run_and_close() {
   end=$(date +%s%N)
   window_close_ms=$(((end - start) / 1000000))
   wait $pid 2>/dev/null || true
-  if ! window_log_text "$files" | grep -qF "Fermeture appli : Orvandel - "; then
+  if ! grep -qF "Fermeture appli : Orvandel - " <<<"$(window_log_text "$files")"; then
     echo "windows window: no closing line in $files/Log" >&2
     return 1
   fi

@@ -16,6 +16,7 @@
 #include "pty_fixture.h"
 #include "scanner_actions.h"
 #include "sim_process.h"
+#include "sim_scanner_values.h"
 #include "test_files.h"
 
 #include <QAction>
@@ -68,16 +69,6 @@ private:
     const TMainForm *m_form;
     TMessageBox *m_previous;
 };
-
-// The scanner values of the simulator's default information block.
-TScannerValues SimScanner()
-{
-    TScannerValues values;
-    values.AppVersion = QStringList{"6", "3", "0"};
-    values.KernelCode = QStringLiteral("84");
-    values.DeviceFlag = true;
-    return values;
-}
 
 // A configuration whose values show that it travelled.
 TXMLConfigType SampleDocument()

@@ -9,6 +9,7 @@
 #include "link_test_support.h"
 #include "scanner_controller.h"
 #include "sim_process.h"
+#include "sim_scanner_values.h"
 
 #include <QtTest>
 
@@ -22,16 +23,6 @@ TXMLConfigType SampleDocument()
     root.Config_Vorlenta().SetServer_Address(QStringLiteral("10.20.30.40"));
     root.Config_Vorlenta().SetServer_Port(8443);
     return root;
-}
-
-// The scanner values of the simulator's default information block.
-TScannerValues SimScanner()
-{
-    TScannerValues values;
-    values.AppVersion = QStringList{"6", "3", "0"};
-    values.KernelCode = QStringLiteral("84");
-    values.DeviceFlag = true;
-    return values;
 }
 
 QString StateName(TScannerState state)

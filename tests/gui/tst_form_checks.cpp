@@ -4,6 +4,7 @@
 #include "gui_fixture.h"
 
 #include "../common/message_recorder.h"
+#include "test_registry.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -16,6 +17,9 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(TFieldLook)
+
+namespace tst_form_checks {
+namespace {
 
 namespace {
 // Types the characters one key at a time; '\b' is Backspace.
@@ -492,5 +496,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstFormChecks)
+ORVANDEL_TEST_MAIN(TstFormChecks)
+
+} // namespace
+} // namespace tst_form_checks
+
 #include "tst_form_checks.moc"

@@ -2,6 +2,7 @@
 #include "gui_fixture.h"
 #include "message_recorder.h"
 #include "quit_requests.h"
+#include "test_registry.h"
 #include "translations.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,9 @@
 #include <QWheelEvent>
 #include <memory>
 #include <signal.h>
+
+namespace tst_main_window {
+namespace {
 
 class TstMainWindow : public QObject
 {
@@ -1228,5 +1232,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMainWindow)
+ORVANDEL_TEST_MAIN(TstMainWindow)
+
+} // namespace
+} // namespace tst_main_window
+
 #include "tst_main_window.moc"

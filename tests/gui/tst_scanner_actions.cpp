@@ -18,6 +18,7 @@
 #include "sim_process.h"
 #include "sim_scanner_values.h"
 #include "test_files.h"
+#include "test_registry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,6 +36,9 @@
 #include <QTreeWidget>
 
 #include <sys/file.h>
+
+namespace tst_scanner_actions {
+namespace {
 
 namespace {
 // Command 4 as the tool frames it: sequence 1, one block, no data.
@@ -1018,5 +1022,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScannerActions)
+ORVANDEL_TEST_MAIN(TestScannerActions)
+
+} // namespace
+} // namespace tst_scanner_actions
+
 #include "tst_scanner_actions.moc"

@@ -9,11 +9,15 @@
 #include "serial_port.h"
 #include "sim_process.h"
 #include "test_files.h"
+#include "test_registry.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_scanner_cli {
+namespace {
 
 namespace {
 const QStringList kShortWaits{QStringLiteral("ORVANDEL_LINK_TIMEOUTS=%1").arg(QLatin1String(kShortLinkWaits))};
@@ -449,5 +453,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScannerCli)
+ORVANDEL_TEST_MAIN(TestScannerCli)
+
+} // namespace
+} // namespace tst_scanner_cli
+
 #include "tst_scanner_cli.moc"

@@ -3,6 +3,7 @@
 // dialog run for real (offscreen) with accepted and refused credentials,
 // its entry points, and a close that does not wait for a stalled service.
 
+#include "control.h"
 #include "gui_fixture.h"
 #include "login_form.h"
 #include "message_recorder.h"
@@ -131,12 +132,12 @@ void TypeAndValidate(TFormLogin &dialog, const QString &login, const QString &pa
 void ClickLabelLogin(TMainForm &form)
 {
     const QPointF spot(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, spot, form.LabelLogin->mapToGlobal(spot), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, spot, form.LabelLogin->mapToGlobal(spot), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form.LabelLogin, &press);
-    QCoreApplication::sendEvent(form.LabelLogin, &release);
+    QMouseEvent press(QEvent::MouseButtonPress, spot, Control<QLabel>(form, "LabelLogin")->mapToGlobal(spot),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, spot, Control<QLabel>(form, "LabelLogin")->mapToGlobal(spot),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Control<QLabel>(form, "LabelLogin"), &press);
+    QCoreApplication::sendEvent(Control<QLabel>(form, "LabelLogin"), &release);
 }
 
 const QString kLoggedOut = QStringLiteral("Cliquer ici pour se logger");
@@ -213,11 +214,13 @@ private slots:
         TMainForm &form = StartWithWeb(fixture, arguments);
 
         QCOMPARE(form.windowTitle(), form.StartupTitle() + QStringLiteral(" -  Connexion en cours..."));
-        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Connexion en cours..."));
+        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->text(),
+                 QStringLiteral("Service web : Connexion en cours..."));
         // The design's entry points of the login are there, not offered.
-        QVERIFY(form.LabelLogin->isHidden());
-        QCOMPARE(form.LabelLogin->text(), kLoggedOut);
-        for (QAction *action : {form.FileDownload, form.FileUpload, form.FileDownloadItem, form.FileUploadItem})
+        QVERIFY(Control<QLabel>(form, "LabelLogin")->isHidden());
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), kLoggedOut);
+        for (QAction *action : {Control<QAction>(form, "FileDownload"), Control<QAction>(form, "FileUpload"),
+                                Control<QAction>(form, "FileDownloadItem"), Control<QAction>(form, "FileUploadItem")})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
 
         // The thread hands the title over; the main thread sets it.
@@ -230,9 +233,9 @@ private slots:
         QVERIFY(setOnMainThread);
         QCOMPARE(form.Web().Session()->Connected(), connected);
         // The status bar's field says the same, and why when it failed.
-        QCOMPARE(form.LabelWebStatus->text(),
+        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->text(),
                  connected ? QStringLiteral("Service web : Connecté") : QStringLiteral("Service web : Déconnecté"));
-        QCOMPARE(form.LabelWebStatus->toolTip(),
+        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->toolTip(),
                  connected ? QString() : QStringLiteral("Mot de passe ou login incorrect"));
         const QList<QJsonObject> requests = m_sim.Requests();
         QVERIFY(!requests.isEmpty());
@@ -249,13 +252,13 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture, {}, ShortPauses());
         QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), ConnectionTitle(true), 30000);
-        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Connecté"));
-        QCOMPARE(form.LabelWebStatus->toolTip(), QString());
+        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->text(), QStringLiteral("Service web : Connecté"));
+        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->toolTip(), QString());
         service.Stop();
         QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), ConnectionTitle(false), 30000);
         QVERIFY(!form.Web().Session()->Connected());
-        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Déconnecté"));
-        const QString why = form.LabelWebStatus->toolTip();
+        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->text(), QStringLiteral("Service web : Déconnecté"));
+        const QString why = Control<QLabel>(form, "LabelWebStatus")->toolTip();
         QVERIFY2(why.startsWith(QStringLiteral("Erreur de communication avec le serveur (")), qPrintable(why));
     }
 
@@ -293,8 +296,8 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(form.FileExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-        form.FileExit->trigger();
+        QCOMPARE(Control<QAction>(form, "FileExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        Control<QAction>(form, "FileExit")->trigger();
         QVERIFY(!form.isVisible());
         fixture.Form.reset();
         const qint64 elapsed = clock.elapsed();
@@ -374,7 +377,7 @@ private slots:
         QCOMPARE(shown.Keep, keep);
         QCOMPARE(shown.Focus, focus);
         QVERIFY(LoginRequests().isEmpty());
-        QCOMPARE(form.LabelLogin->text(), kLoggedOut);
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), kLoggedOut);
     }
 
     // One try through the real dialog: what the record, config.txt, the
@@ -436,7 +439,8 @@ private slots:
         QCOMPARE(messages.Messages, accepted ? QStringList() : QStringList{refusal});
         QCOMPARE(LoginLines(fixture),
                  QStringList{accepted ? QString("Vérif Login OK : " + login) : QString("Vérif Login KO : " + refusal)});
-        QCOMPARE(form.LabelLogin->text(), accepted ? QString(login + " - Cliquer ici pour se délogger") : kLoggedOut);
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(),
+                 accepted ? QString(login + " - Cliquer ici pour se délogger") : kLoggedOut);
         if (reachable) {
             const QList<QJsonObject> requests = LoginRequests();
             QCOMPARE(requests.size(), 1);
@@ -460,10 +464,10 @@ private slots:
         // Logged in: FileDownload opens nothing; a click on the label logs
         // out without a request; the next opening shows what was kept.
         QVERIFY(!WithLoginDialog([&] { form.Web().FileDownloadExecute(); }, Dismiss));
-        QCOMPARE(form.LabelLogin->text(), QString(login + " - Cliquer ici pour se délogger"));
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), QString(login + " - Cliquer ici pour se délogger"));
         QVERIFY(!WithLoginDialog([&] { ClickLabelLogin(form); }, Dismiss));
         QVERIFY(!form.Web().Session()->LoggedIn());
-        QCOMPARE(form.LabelLogin->text(), kLoggedOut);
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), kLoggedOut);
         QCOMPARE(LoginRequests().size(), 1);
         TShown next;
         QVERIFY(WithLoginDialog([&] { form.Web().FileDownloadExecute(); },
@@ -482,16 +486,17 @@ private slots:
         m_sim.SetControl({{"accounts", QJsonObject{{"jean", "secret"}, {"marie", "autre"}}}});
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture, {QStringLiteral("log")});
-        QMenu *file = form.MainMenu1->actions().constFirst()->menu();
-        QVERIFY(file->actions().contains(form.FileWebLoginItem));
-        QVERIFY(form.FileWebLoginItem->isEnabled() && form.FileWebLoginItem->isVisible());
+        QMenu *file = Control<QMenuBar>(form, "MainMenu1")->actions().constFirst()->menu();
+        QVERIFY(file->actions().contains(Control<QAction>(form, "FileWebLoginItem")));
+        QVERIFY(Control<QAction>(form, "FileWebLoginItem")->isEnabled()
+                && Control<QAction>(form, "FileWebLoginItem")->isVisible());
 
-        QVERIFY(WithLoginDialog([&] { form.FileWebLoginItem->trigger(); },
+        QVERIFY(WithLoginDialog([&] { Control<QAction>(form, "FileWebLoginItem")->trigger(); },
                                 [](TFormLogin &dialog) { TypeAndValidate(dialog, "jean", "secret", false); }));
         QVERIFY(form.Web().Session()->LoggedIn());
-        QCOMPARE(form.LabelLogin->text(), QStringLiteral("jean - Cliquer ici pour se délogger"));
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), QStringLiteral("jean - Cliquer ici pour se délogger"));
         // Logged in, it still opens: other credentials replace these.
-        QVERIFY(WithLoginDialog([&] { form.FileWebLoginItem->trigger(); },
+        QVERIFY(WithLoginDialog([&] { Control<QAction>(form, "FileWebLoginItem")->trigger(); },
                                 [](TFormLogin &dialog) { TypeAndValidate(dialog, "marie", "autre", false); }));
         QCOMPARE(form.Web().Session()->Copy().WebLogin, QStringLiteral("marie"));
         QCOMPARE(form.Settings().WebLogin, QStringLiteral("marie"));
@@ -523,7 +528,7 @@ private slots:
         QCOMPARE(messages.Messages, QStringList{text});
         QCOMPARE(LoginLines(fixture), QStringList{text});
         QVERIFY(!form.Web().Session()->LoggedIn());
-        QCOMPARE(form.LabelLogin->text(), kLoggedOut);
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), kLoggedOut);
         QCOMPARE(form.Settings().WebLogin, QStringLiteral("ancien"));
         QVERIFY(!fixture.Store.Entries.contains(QStringLiteral("jean")));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -142,20 +142,21 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QToolButton *toolBtnConnect = Control<QToolButton>(form, "ToolBtnConnect");
         const std::pair<QToolButton *, QString> buttons[] = {
             {Control<QToolButton>(form, "ToolBtnNew"), "Nouveau"},
             {Control<QToolButton>(form, "ToolBtnOpen"), "Ouvrir"},
             {Control<QToolButton>(form, "ToolBtnSave"), "Enregistrer"},
             {Control<QToolButton>(form, "ToolBtnDownload"), "Download"},
             {Control<QToolButton>(form, "ToolBtnUpload"), "Upload"},
-            {Control<QToolButton>(form, "ToolBtnConnect"), "Connecter"},
+            {toolBtnConnect, "Connecter"},
             {Control<QToolButton>(form, "ToolBtnGetConfig"), "Récupérer Config"},
             {Control<QToolButton>(form, "ToolBtnLoadConfig"), "Charger Config"},
             {Control<QToolButton>(form, "ToolBtnGetInfos"), "Infos Douchette"}};
         for (const auto &[button, name] : buttons)
             QCOMPARE(AccessibleName(button), name);
         Control<QAction>(form, "ScanConnect")->setText(QStringLiteral("Déconnec&ter"));
-        QCOMPARE(AccessibleName(Control<QToolButton>(form, "ToolBtnConnect")), QStringLiteral("Déconnecter"));
+        QCOMPARE(AccessibleName(toolBtnConnect), QStringLiteral("Déconnecter"));
 
         QCOMPARE(AccessibleName(Control<QTreeWidget>(form, "ListInfos")), QStringLiteral("Scan Infos"));
         QCOMPARE(AccessibleName(Control<QComboBox>(form, "ComboComPort")), QStringLiteral("Port COM"));
@@ -167,11 +168,12 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
         QApplication::sendEvent(Control<QToolButton>(form, "ToolBtnConnect"), &enter);
-        QCOMPARE(AccessibleName(Control<QStatusBar>(form, "StatusBar")), QStringLiteral("Connecter la douchette"));
-        Control<QStatusBar>(form, "StatusBar")->clearMessage();
-        QCOMPARE(AccessibleName(Control<QStatusBar>(form, "StatusBar")), QString());
+        QCOMPARE(AccessibleName(statusBar), QStringLiteral("Connecter la douchette"));
+        statusBar->clearMessage();
+        QCOMPARE(AccessibleName(statusBar), QString());
     }
 
     // A message box is a window of the application's tree that holds its

@@ -175,11 +175,11 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
+        QLineEdit *editTimeOut = Control<QLineEdit>(fields, "EditTimeOut");
         TMessageRecorder messages;
-        Control<QLineEdit>(fields, "EditTimeOut")->setText(QStringLiteral("12a45"));
+        editTimeOut->setText(QStringLiteral("12a45"));
         QCOMPARE(messages.Messages, QStringList{QStringLiteral("'12a45' n'est pas une valeur entière correcte")});
-        QCOMPARE(fields.CheckedEdits().LastAcceptedText(Control<QLineEdit>(fields, "EditTimeOut")),
-                 QStringLiteral("30"));
+        QCOMPARE(fields.CheckedEdits().LastAcceptedText(editTimeOut), QStringLiteral("30"));
     }
 
     void hexaKeyTyping_data()
@@ -225,11 +225,12 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
+        QCheckBox *checkMD5 = Control<QCheckBox>(fields, "CheckMD5");
         QLineEdit *edit = Control<QLineEdit>(fields, "EditVorlPassword");
         TypeKeys(edit, QStringLiteral("mot"));
         QCOMPARE(FieldLook(edit), TFieldLook::Normal);
         edit->clear();
-        Control<QCheckBox>(fields, "CheckMD5")->click();
+        checkMD5->click();
         QCOMPARE(TypingMaxLength(edit), 32);
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged); // empty is not a digest
         TypeKeys(edit, QStringLiteral("0g123456789abcdef0123456789ABCDEF9"));
@@ -240,7 +241,7 @@ private slots:
         // The agent's box runs the same handler, which looks at CheckMD5 only.
         Control<QCheckBox>(fields, "CheckConfAgent")->click();
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
-        Control<QCheckBox>(fields, "CheckMD5")->click();
+        checkMD5->click();
         QCOMPARE(TypingMaxLength(edit), NoMaxLength);
         QCOMPARE(FieldLook(edit), TFieldLook::Normal);
         TypeKeys(edit, QStringLiteral("xyz"));
@@ -406,31 +407,34 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
+        QLineEdit *editWepKey2 = Control<QLineEdit>(fields, "EditWepKey2");
+        QComboBox *comboWepKeyLen = Control<QComboBox>(fields, "ComboWepKeyLen");
+        QLineEdit *editWepKey3 = Control<QLineEdit>(fields, "EditWepKey3");
+        QLineEdit *editWepKey1 = Control<QLineEdit>(fields, "EditWepKey1");
         Control<QCheckBox>(fields, "CheckWep")->click();
-        Control<QLineEdit>(fields, "EditWepKey1")->setText(QStringLiteral("abcdefghijklm"));
-        Control<QLineEdit>(fields, "EditWepKey3")->setText(QStringLiteral("abcdefghijkl"));
-        QCOMPARE(FieldLook(Control<QLineEdit>(fields, "EditWepKey1")),
-                 TFieldLook::Flagged); // 13 characters for 64 bits
-        QCOMPARE(Control<QLineEdit>(fields, "EditWepKey1")->text(), QStringLiteral("abcdefghijklm")); // never cut
+        editWepKey1->setText(QStringLiteral("abcdefghijklm"));
+        editWepKey3->setText(QStringLiteral("abcdefghijkl"));
+        QCOMPARE(FieldLook(editWepKey1),
+                 TFieldLook::Flagged);                                  // 13 characters for 64 bits
+        QCOMPARE(editWepKey1->text(), QStringLiteral("abcdefghijklm")); // never cut
 
-        Control<QComboBox>(fields, "ComboWepKeyLen")->setFocus();
-        QTest::keyClick(Control<QComboBox>(fields, "ComboWepKeyLen"), Qt::Key_Down); // the user picks "128 bits"
+        comboWepKeyLen->setFocus();
+        QTest::keyClick(comboWepKeyLen, Qt::Key_Down); // the user picks "128 bits"
         Control<QCheckBox>(fields, "CheckHexaWepKey2")->click();
-        QCOMPARE(TypingMaxLength(Control<QLineEdit>(fields, "EditWepKey2")), 26);
-        for (QLineEdit *edit : {Control<QLineEdit>(fields, "EditWepKey1"), Control<QLineEdit>(fields, "EditWepKey3"),
-                                Control<QLineEdit>(fields, "EditWepKey4")})
+        QCOMPARE(TypingMaxLength(editWepKey2), 26);
+        for (QLineEdit *edit : {editWepKey1, editWepKey3, Control<QLineEdit>(fields, "EditWepKey4")})
             QCOMPARE(TypingMaxLength(edit), 13);
-        QCOMPARE(FieldLook(Control<QLineEdit>(fields, "EditWepKey1")), TFieldLook::Normal);
-        QCOMPARE(FieldLook(Control<QLineEdit>(fields, "EditWepKey3")), TFieldLook::Flagged);
-        QVERIFY(ShowsFlaggedColours(Control<QLineEdit>(fields, "EditWepKey3")));
-        QCOMPARE(FieldLook(Control<QLineEdit>(fields, "EditWepKey2")),
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Normal);
+        QCOMPARE(FieldLook(editWepKey3), TFieldLook::Flagged);
+        QVERIFY(ShowsFlaggedColours(editWepKey3));
+        QCOMPARE(FieldLook(editWepKey2),
                  TFieldLook::Normal); // empty, whatever the others hold
 
         // Key 1 in "Hexa" form is now too short, as 26 are needed.
         Control<QCheckBox>(fields, "CheckHexaWepKey1")->click();
-        QCOMPARE(TypingMaxLength(Control<QLineEdit>(fields, "EditWepKey1")), 26);
-        QCOMPARE(FieldLook(Control<QLineEdit>(fields, "EditWepKey1")), TFieldLook::Flagged);
-        QCOMPARE(Control<QLineEdit>(fields, "EditWepKey1")->text(), QStringLiteral("abcdefghijklm"));
+        QCOMPARE(TypingMaxLength(editWepKey1), 26);
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Flagged);
+        QCOMPARE(editWepKey1->text(), QStringLiteral("abcdefghijklm"));
     }
 
     // --- the three control-event rules -------------------------------------------------
@@ -440,38 +444,45 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
-        Control<QCheckBox>(fields, "CheckWep")->click();
-        Control<QLineEdit>(fields, "EditWepKey1")->setText(QStringLiteral("abcde"));
-        QCOMPARE(FieldLook(Control<QLineEdit>(fields, "EditWepKey1")), TFieldLook::Normal);
+        QLineEdit *editServerPort = Control<QLineEdit>(fields, "EditServerPort");
+        QCheckBox *checkWpa = Control<QCheckBox>(fields, "CheckWpa");
+        QCheckBox *checkWep = Control<QCheckBox>(fields, "CheckWep");
+        QLineEdit *editLocalIp = Control<QLineEdit>(fields, "EditLocalIp");
+        QLineEdit *editWpaPassphrase = Control<QLineEdit>(fields, "EditWpaPassphrase");
+        QComboBox *comboWepKeyLen = Control<QComboBox>(fields, "ComboWepKeyLen");
+        QLineEdit *editWepKey1 = Control<QLineEdit>(fields, "EditWepKey1");
+        checkWep->click();
+        editWepKey1->setText(QStringLiteral("abcde"));
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Normal);
 
         // A list's index set from code runs no handler...
-        Control<QComboBox>(fields, "ComboWepKeyLen")->setCurrentIndex(1);
-        QCOMPARE(TypingMaxLength(Control<QLineEdit>(fields, "EditWepKey1")), 5);
-        QCOMPARE(FieldLook(Control<QLineEdit>(fields, "EditWepKey1")), TFieldLook::Normal);
+        comboWepKeyLen->setCurrentIndex(1);
+        QCOMPARE(TypingMaxLength(editWepKey1), 5);
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Normal);
         // ...the user's choice does.
-        QTest::keyClick(Control<QComboBox>(fields, "ComboWepKeyLen"), Qt::Key_Up);
-        QTest::keyClick(Control<QComboBox>(fields, "ComboWepKeyLen"), Qt::Key_Down);
-        QCOMPARE(TypingMaxLength(Control<QLineEdit>(fields, "EditWepKey1")), 13);
-        QCOMPARE(FieldLook(Control<QLineEdit>(fields, "EditWepKey1")), TFieldLook::Flagged);
+        QTest::keyClick(comboWepKeyLen, Qt::Key_Up);
+        QTest::keyClick(comboWepKeyLen, Qt::Key_Down);
+        QCOMPARE(TypingMaxLength(editWepKey1), 13);
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Flagged);
 
         // A box set from code runs its handler, only when its state changes.
-        Control<QCheckBox>(fields, "CheckWpa")->setChecked(true);
-        QVERIFY(Control<QLineEdit>(fields, "EditWpaPassphrase")->isEnabled());
-        QVERIFY(!Control<QCheckBox>(fields, "CheckWep")->isChecked());
-        Control<QLineEdit>(fields, "EditWpaPassphrase")->setEnabled(false);
-        Control<QCheckBox>(fields, "CheckWpa")->setChecked(true);
-        QVERIFY(!Control<QLineEdit>(fields, "EditWpaPassphrase")->isEnabled());
+        checkWpa->setChecked(true);
+        QVERIFY(editWpaPassphrase->isEnabled());
+        QVERIFY(!checkWep->isChecked());
+        editWpaPassphrase->setEnabled(false);
+        checkWpa->setChecked(true);
+        QVERIFY(!editWpaPassphrase->isEnabled());
 
         // An edit's text set from code runs its check.
-        Control<QLineEdit>(fields, "EditServerPort")->setText(QStringLiteral("70000"));
-        QCOMPARE(Control<QLineEdit>(fields, "EditServerPort")->text(), QStringLiteral("80"));
+        editServerPort->setText(QStringLiteral("70000"));
+        QCOMPARE(editServerPort->text(), QStringLiteral("80"));
 
         // DHCP leaves the addresses enabled and editable.
         Control<QCheckBox>(fields, "CheckDHCP")->click();
-        QVERIFY(Control<QLineEdit>(fields, "EditLocalIp")->isEnabled());
-        Control<QLineEdit>(fields, "EditLocalIp")->clear();
-        TypeKeys(Control<QLineEdit>(fields, "EditLocalIp"), QStringLiteral("10"));
-        QCOMPARE(Control<QLineEdit>(fields, "EditLocalIp")->text(), QStringLiteral("10"));
+        QVERIFY(editLocalIp->isEnabled());
+        editLocalIp->clear();
+        TypeKeys(editLocalIp, QStringLiteral("10"));
+        QCOMPARE(editLocalIp->text(), QStringLiteral("10"));
     }
 
     // A text longer than the limit, put in from a document, stays whole:

@@ -239,7 +239,10 @@ private slots:
         QFETCH(QString, method);
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("log")});
+        QLabel *lblFileName = Control<QLabel>(form, "LblFileName");
         TConfigForm &fields = form.Form();
+        QComboBox *comboWepKeyLen = Control<QComboBox>(fields, "ComboWepKeyLen");
+        QCheckBox *checkWep = Control<QCheckBox>(fields, "CheckWep");
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
@@ -280,9 +283,9 @@ private slots:
         Control<QCheckBox>(fields, "CheckPowerSaving")->setChecked(false);
         Control<QCheckBox>(fields, "CheckAdHoc")->setChecked(true);
         Control<QComboBox>(fields, "ComboAuthentication")->setCurrentIndex(0);
-        Control<QCheckBox>(fields, "CheckWep")->setChecked(true);
-        QTest::keyClick(Control<QComboBox>(fields, "ComboWepKeyLen"), Qt::Key_Down); // the user's choice: "128 bits"
-        QCOMPARE(Control<QComboBox>(fields, "ComboWepKeyLen")->currentIndex(), 1);
+        checkWep->setChecked(true);
+        QTest::keyClick(comboWepKeyLen, Qt::Key_Down); // the user's choice: "128 bits"
+        QCOMPARE(comboWepKeyLen->currentIndex(), 1);
         Control<QComboBox>(fields, "ComboDefaultKey")->setCurrentIndex(2);
         Control<QCheckBox>(fields, "CheckHexaWepKey2")->setChecked(true);
         Type(Control<QLineEdit>(fields, "EditWepKey1"), QStringLiteral("abcdefghijklm"));
@@ -291,7 +294,7 @@ private slots:
         Control<QLineEdit>(fields, "EditEapId")->setText(QStringLiteral("eap-id"));
         Control<QLineEdit>(fields, "EditEapPassword")->setText(QStringLiteral("eap-mdp"));
         if (method.isEmpty())
-            Control<QCheckBox>(fields, "CheckWep")->setChecked(false);
+            checkWep->setChecked(false);
         else
             form.findChild<QCheckBox *>(method)->setChecked(true);
         const QStringList before = Snapshot(form);
@@ -303,14 +306,14 @@ private slots:
         QVERIFY(dialog.Filters.join(QLatin1Char(';')).contains(QLatin1String("*.xml")));
         QVERIFY(QFile::exists(dialog.Answer));
         const QString shown = QDir::toNativeSeparators(dialog.Answer);
-        QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), shown);
+        QCOMPARE(lblFileName->text(), shown);
 
         Control<QAction>(form, "FileNew")->trigger();
         QVERIFY(Snapshot(form) != before);
         Control<QAction>(form, "FileOpen")->trigger();
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(Snapshot(form), before);
-        QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), shown);
+        QCOMPARE(lblFileName->text(), shown);
         const QStringList log = fixture.LogMessages();
         QVERIFY(log.contains(QStringLiteral("Save File : ") + shown));
         QVERIFY(log.contains(QStringLiteral("Open File : ") + shown));
@@ -464,6 +467,7 @@ private slots:
         QFETCH(QString, element);
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("log")});
+        QAction *fileOpen = Control<QAction>(form, "FileOpen");
         TDialogStub dialog;
         dialog.Install(form);
         const QDir dir(fixture.AppDir.path());
@@ -474,11 +478,11 @@ private slots:
 
         TMessageRecorder messages;
         dialog.Answer = a;
-        Control<QAction>(form, "FileOpen")->trigger();
+        fileOpen->trigger();
         const QString fromA = edit->text();
         QVERIFY(fromA != text);
         dialog.Answer = b;
-        Control<QAction>(form, "FileOpen")->trigger();
+        fileOpen->trigger();
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(edit->text(), text);
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
@@ -693,25 +697,27 @@ private slots:
         QVERIFY(first.isValid() && second.isValid());
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QAction *fileOpen = Control<QAction>(form, "FileOpen");
+        QAction *fileSave = Control<QAction>(form, "FileSave");
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
-        Control<QAction>(form, "FileSave")->trigger();
+        fileSave->trigger();
         QVERIFY(dialog.Folder != first.path() && dialog.Folder != second.path());
 
         dialog.Answer = QDir(first.path()).filePath(QStringLiteral("absent.xml"));
-        Control<QAction>(form, "FileOpen")->trigger();
+        fileOpen->trigger();
         QCOMPARE(messages.Messages.size(), 1); // the file is missing
         dialog.Answer.clear();
-        Control<QAction>(form, "FileSave")->trigger();
+        fileSave->trigger();
         QCOMPARE(dialog.Folder, first.path());
-        Control<QAction>(form, "FileOpen")->trigger(); // the cancel left it there
+        fileOpen->trigger(); // the cancel left it there
         QCOMPARE(dialog.Folder, first.path());
 
         dialog.Answer = QDir(second.path()).filePath(QStringLiteral("douchette.xml"));
-        Control<QAction>(form, "FileSave")->trigger();
+        fileSave->trigger();
         QVERIFY(QFile::exists(dialog.Answer));
-        Control<QAction>(form, "FileOpen")->trigger();
+        fileOpen->trigger();
         QCOMPARE(dialog.Folder, second.path());
         QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), QDir::toNativeSeparators(dialog.Answer));
     }
@@ -738,12 +744,14 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
+        QLineEdit *editVorlPassword = Control<QLineEdit>(fields, "EditVorlPassword");
+        QCheckBox *checkMD5 = Control<QCheckBox>(fields, "CheckMD5");
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("pw.xml"));
-        Control<QCheckBox>(fields, "CheckMD5")->setChecked(md5);
-        Control<QLineEdit>(fields, "EditVorlPassword")->setText(typed);
+        checkMD5->setChecked(md5);
+        editVorlPassword->setText(typed);
         Control<QAction>(form, "FileSave")->trigger();
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/Password")), QString());
@@ -752,8 +760,8 @@ private slots:
         // Opened again, the field holds the digest, judged as one.
         Control<QAction>(form, "FileNew")->trigger();
         Control<QAction>(form, "FileOpen")->trigger();
-        QCOMPARE(Control<QLineEdit>(fields, "EditVorlPassword")->text(), digest);
-        QVERIFY(Control<QCheckBox>(fields, "CheckMD5")->isChecked());
+        QCOMPARE(editVorlPassword->text(), digest);
+        QVERIFY(checkMD5->isChecked());
     }
 
     // Empty numeric fields and lists without selection have their own

@@ -202,12 +202,14 @@ private slots:
     void stateAfterStartup()
     {
         TMainForm &form = *m_untouched->Form;
+        QTimer *timerBlinkMessage = Control<QTimer>(form, "TimerBlinkMessage");
+        QLabel *labelLogin = Control<QLabel>(form, "LabelLogin");
         QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), QStringLiteral("New File"));
-        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), QStringLiteral("Cliquer ici pour se logger"));
-        QVERIFY(!Control<QLabel>(form, "LabelLogin")->isVisibleTo(&form));
+        QCOMPARE(labelLogin->text(), QStringLiteral("Cliquer ici pour se logger"));
+        QVERIFY(!labelLogin->isVisibleTo(&form));
         QVERIFY(!form.Scanner().Controller().CloseRequested());
-        QVERIFY(!Control<QTimer>(form, "TimerBlinkMessage")->isActive());
-        QCOMPARE(Control<QTimer>(form, "TimerBlinkMessage")->interval(), 500);
+        QVERIFY(!timerBlinkMessage->isActive());
+        QCOMPARE(timerBlinkMessage->interval(), 500);
         for (QAction *off : {Control<QAction>(form, "ScanGetConfig"), Control<QAction>(form, "ScanLoadConfig"),
                              Control<QAction>(form, "ScanGetInfos"), Control<QAction>(form, "FileDownload"),
                              Control<QAction>(form, "FileUpload"), Control<QAction>(form, "FileDownloadItem"),
@@ -520,18 +522,19 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QLabel *lblHost = Control<QLabel>(form.Form(), "LblHost");
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QApplication::sendEvent(Control<QLabel>(form.Form(), "LblHost"), &enter);
-        QCOMPARE(Control<QStatusBar>(form, "StatusBar")->currentMessage(), QStringLiteral(" Host du serveur vorlenta"));
+        QApplication::sendEvent(lblHost, &enter);
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral(" Host du serveur vorlenta"));
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(Control<QLabel>(form.Form(), "LblHost"), &leave);
-        QCOMPARE(Control<QStatusBar>(form, "StatusBar")->currentMessage(), QString());
+        QApplication::sendEvent(lblHost, &leave);
+        QCOMPARE(statusBar->currentMessage(), QString());
         QApplication::sendEvent(Control<QToolButton>(form, "ToolBtnSave"), &enter);
-        QCOMPARE(Control<QStatusBar>(form, "StatusBar")->currentMessage(),
-                 QStringLiteral("Enregistrer le fichier en cours"));
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
         // A menu item under the pointer reports to the menu bar.
         Control<QAction>(form, "FileOpenItem")->showStatusText(Control<QMenuBar>(form, "MainMenu1"));
-        QCOMPARE(Control<QStatusBar>(form, "StatusBar")->currentMessage(), QStringLiteral("Ouvrir un fichier"));
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral("Ouvrir un fichier"));
     }
 
     // What a scanner action came to stays in the status bar: a help text
@@ -541,6 +544,9 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QToolButton *toolBtnSave = Control<QToolButton>(form, "ToolBtnSave");
+        QLabel *labelWebStatus = Control<QLabel>(form, "LabelWebStatus");
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         form.ShowScanStatus(QStringLiteral("Configuration vérifiée"));
@@ -548,27 +554,29 @@ private slots:
         QVERIFY(scanStatus && scanStatus->isVisible());
 
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QApplication::sendEvent(Control<QToolButton>(form, "ToolBtnSave"), &enter);
-        QCOMPARE(Control<QStatusBar>(form, "StatusBar")->currentMessage(),
-                 QStringLiteral("Enregistrer le fichier en cours"));
+        QApplication::sendEvent(toolBtnSave, &enter);
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
         QVERIFY(!scanStatus->isVisible());
-        QVERIFY(Control<QLabel>(form, "LabelWebStatus")->isVisible());
+        QVERIFY(labelWebStatus->isVisible());
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(Control<QToolButton>(form, "ToolBtnSave"), &leave);
-        QCOMPARE(Control<QStatusBar>(form, "StatusBar")->currentMessage(), QString());
+        QApplication::sendEvent(toolBtnSave, &leave);
+        QCOMPARE(statusBar->currentMessage(), QString());
         QVERIFY(scanStatus->isVisible());
         QCOMPARE(scanStatus->text(), QStringLiteral("Configuration vérifiée"));
         QTest::qWait(50); // no timer takes it away either
         QVERIFY(scanStatus->isVisible());
         // Left of the web service's field, which ends the bar.
-        QVERIFY(scanStatus->geometry().right() < Control<QLabel>(form, "LabelWebStatus")->geometry().left());
-        QVERIFY(Control<QLabel>(form, "LabelWebStatus")->geometry().right()
-                >= Control<QStatusBar>(form, "StatusBar")->width() - 30);
+        QVERIFY(scanStatus->geometry().right() < labelWebStatus->geometry().left());
+        QVERIFY(labelWebStatus->geometry().right() >= statusBar->width() - 30);
     }
 
     void menuAndToolBar()
     {
         TMainForm &form = *m_untouched->Form;
+        QToolButton *toolBtnConnect = Control<QToolButton>(form, "ToolBtnConnect");
+        QAction *infosDouchette1 = Control<QAction>(form, "InfosDouchette1");
+        QToolBar *toolBar1 = Control<QToolBar>(form, "ToolBar1");
+        QAction *verifyAfterLoad1 = Control<QAction>(form, "VerifyAfterLoad1");
 
         const QList<QAction *> menus = Control<QMenuBar>(form, "MainMenu1")->actions();
         QCOMPARE(menus.size(), 3);
@@ -590,30 +598,28 @@ private slots:
         QCOMPARE(scannerMenu.size(), 6);
         QCOMPARE(scannerMenu.mid(0, 4),
                  (QList<QAction *>{Control<QAction>(form, "Connect1"), Control<QAction>(form, "LoadConfig1"),
-                                   Control<QAction>(form, "GetConfig1"), Control<QAction>(form, "InfosDouchette1")}));
+                                   Control<QAction>(form, "GetConfig1"), infosDouchette1}));
         QVERIFY(scannerMenu.at(4)->isSeparator());
-        QCOMPARE(scannerMenu.at(5), Control<QAction>(form, "VerifyAfterLoad1"));
-        QCOMPARE(Control<QAction>(form, "VerifyAfterLoad1")->text(), QStringLiteral("Vérifier après chargement"));
-        QVERIFY(Control<QAction>(form, "VerifyAfterLoad1")->isCheckable());
-        QVERIFY(Control<QAction>(form, "VerifyAfterLoad1")->isChecked());
-        QCOMPARE(Control<QAction>(form, "InfosDouchette1")->statusTip(),
-                 QStringLiteral("Récupérer les infos de la douchette"));
+        QCOMPARE(scannerMenu.at(5), verifyAfterLoad1);
+        QCOMPARE(verifyAfterLoad1->text(), QStringLiteral("Vérifier après chargement"));
+        QVERIFY(verifyAfterLoad1->isCheckable());
+        QVERIFY(verifyAfterLoad1->isChecked());
+        QCOMPARE(infosDouchette1->statusTip(), QStringLiteral("Récupérer les infos de la douchette"));
 
         QStringList bar;
-        for (QAction *item : Control<QToolBar>(form, "ToolBar1")->actions()) {
+        for (QAction *item : toolBar1->actions()) {
             if (item->isSeparator())
                 bar << QStringLiteral("-");
-            else if (auto *button =
-                         qobject_cast<QToolButton *>(Control<QToolBar>(form, "ToolBar1")->widgetForAction(item)))
+            else if (auto *button = qobject_cast<QToolButton *>(toolBar1->widgetForAction(item)))
                 bar << button->objectName();
             else
-                bar << Control<QToolBar>(form, "ToolBar1")->widgetForAction(item)->objectName();
+                bar << toolBar1->widgetForAction(item)->objectName();
         }
         QCOMPARE(bar, (QStringList{"ToolBtnNew", "-", "ToolBtnOpen", "ToolBtnSave", "-", "ToolBtnDownload",
                                    "ToolBtnUpload", "-", "ToolBtnConnect", "ToolBtnGetConfig", "ToolBtnLoadConfig",
                                    "ToolBtnGetInfos", "-", "LabelMessage"}));
-        QCOMPARE(Control<QToolButton>(form, "ToolBtnConnect")->defaultAction(), Control<QAction>(form, "ScanConnect"));
-        QCOMPARE(Control<QToolButton>(form, "ToolBtnConnect")->toolTip(), QStringLiteral("Connecter"));
+        QCOMPARE(toolBtnConnect->defaultAction(), Control<QAction>(form, "ScanConnect"));
+        QCOMPARE(toolBtnConnect->toolTip(), QStringLiteral("Connecter"));
     }
 
     // A menu item follows its action when the scanner part changes it, and
@@ -622,20 +628,24 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        Control<QAction>(form, "ScanConnect")->setText(QStringLiteral("Déconnec&ter"));
-        Control<QAction>(form, "ScanConnect")->setStatusTip(QStringLiteral("Déconnecter la douchette"));
-        Control<QAction>(form, "ScanGetConfig")->setEnabled(true);
-        QCOMPARE(Control<QAction>(form, "Connect1")->text(), QStringLiteral("Déconnec&ter"));
-        QCOMPARE(Control<QAction>(form, "Connect1")->statusTip(), QStringLiteral("Déconnecter la douchette"));
-        QVERIFY(Control<QAction>(form, "GetConfig1")->isEnabled());
+        QAction *connect1 = Control<QAction>(form, "Connect1");
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
+        QAction *getConfig1 = Control<QAction>(form, "GetConfig1");
+        QAction *scanGetConfig = Control<QAction>(form, "ScanGetConfig");
+        scanConnect->setText(QStringLiteral("Déconnec&ter"));
+        scanConnect->setStatusTip(QStringLiteral("Déconnecter la douchette"));
+        scanGetConfig->setEnabled(true);
+        QCOMPARE(connect1->text(), QStringLiteral("Déconnec&ter"));
+        QCOMPARE(connect1->statusTip(), QStringLiteral("Déconnecter la douchette"));
+        QVERIFY(getConfig1->isEnabled());
 
         int runs = 0;
-        connect(Control<QAction>(form, "ScanGetConfig"), &QAction::triggered, this, [&] { ++runs; });
+        connect(scanGetConfig, &QAction::triggered, this, [&] { ++runs; });
         TMessageRecorder shown; // Get Config on a port that is not open
-        Control<QAction>(form, "GetConfig1")->trigger();
+        getConfig1->trigger();
         QCOMPARE(runs, 1);
-        Control<QAction>(form, "ScanGetConfig")->setEnabled(false);
-        Control<QAction>(form, "GetConfig1")->trigger(); // disabled items do nothing
+        scanGetConfig->setEnabled(false);
+        getConfig1->trigger(); // disabled items do nothing
         QCOMPARE(runs, 1);
     }
 
@@ -724,19 +734,20 @@ private slots:
     void captionsFit()
     {
         TMainForm &form = *m_untouched->Form;
-        for (QLabel *label : Control<QWidget>(form, "ClientArea")->findChildren<QLabel *>()) {
+        QWidget *clientArea = Control<QWidget>(form, "ClientArea");
+        for (QLabel *label : clientArea->findChildren<QLabel *>()) {
             if (label->text().isEmpty() || label == Control<QLabel>(form, "LabelMessage"))
                 continue;
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
             QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(label->objectName()));
         }
-        for (QAbstractButton *button : Control<QWidget>(form, "ClientArea")->findChildren<QAbstractButton *>()) {
+        for (QAbstractButton *button : clientArea->findChildren<QAbstractButton *>()) {
             if (qobject_cast<QToolButton *>(button))
                 continue;
             QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->objectName()));
         }
         // Fields stay inside their group.
-        for (QGroupBox *group : Control<QWidget>(form, "ClientArea")->findChildren<QGroupBox *>())
+        for (QGroupBox *group : clientArea->findChildren<QGroupBox *>())
             for (QWidget *child : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
                 QVERIFY2(group->rect().contains(child->geometry()), qPrintable(child->objectName()));
     }
@@ -746,23 +757,27 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QAction *editPaste1 = Control<QAction>(form, "EditPaste1");
+        QAction *editCopy1 = Control<QAction>(form, "EditCopy1");
+        QAction *editCut1 = Control<QAction>(form, "EditCut1");
         TConfigForm &fields = form.Form();
+        QLineEdit *editHost = Control<QLineEdit>(fields, "EditHost");
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
-        Control<QLineEdit>(fields, "EditHost")->setText(QStringLiteral("serveur"));
-        Control<QLineEdit>(fields, "EditHost")->setFocus();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), Control<QLineEdit>(fields, "EditHost"), 30000);
-        QVERIFY(!Control<QAction>(form, "EditCopy1")->isEnabled());
-        Control<QLineEdit>(fields, "EditHost")->selectAll();
-        QVERIFY(Control<QAction>(form, "EditCopy1")->isEnabled());
-        QVERIFY(Control<QAction>(form, "EditCut1")->isEnabled());
-        Control<QAction>(form, "EditCut1")->trigger();
-        QCOMPARE(Control<QLineEdit>(fields, "EditHost")->text(), QString());
-        QVERIFY(!Control<QAction>(form, "EditCut1")->isEnabled());
-        QVERIFY(Control<QAction>(form, "EditPaste1")->isEnabled());
-        Control<QAction>(form, "EditPaste1")->trigger();
-        QCOMPARE(Control<QLineEdit>(fields, "EditHost")->text(), QStringLiteral("serveur"));
+        editHost->setText(QStringLiteral("serveur"));
+        editHost->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), editHost, 30000);
+        QVERIFY(!editCopy1->isEnabled());
+        editHost->selectAll();
+        QVERIFY(editCopy1->isEnabled());
+        QVERIFY(editCut1->isEnabled());
+        editCut1->trigger();
+        QCOMPARE(editHost->text(), QString());
+        QVERIFY(!editCut1->isEnabled());
+        QVERIFY(editPaste1->isEnabled());
+        editPaste1->trigger();
+        QCOMPARE(editHost->text(), QStringLiteral("serveur"));
     }
 
     // --- layout ---------------------------------------------------------------
@@ -771,57 +786,54 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QMenuBar *mainMenu1 = Control<QMenuBar>(form, "MainMenu1");
+        QGroupBox *groupInfos = Control<QGroupBox>(form, "GroupInfos");
+        QFrame *panel1 = Control<QFrame>(form, "Panel1");
+        QToolBar *toolBar1 = Control<QToolBar>(form, "ToolBar1");
+        QTreeWidget *listInfos = Control<QTreeWidget>(form, "ListInfos");
+        QWidget *clientArea = Control<QWidget>(form, "ClientArea");
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
         TConfigForm &fields = form.Form();
-        const int top = Control<QToolBar>(form, "ToolBar1")->height() + Control<QFrame>(form, "Panel1")->height() + 5;
-        QCOMPARE(Control<QToolBar>(form, "ToolBar1")->height(), 30);
-        QCOMPARE(Control<QFrame>(form, "Panel1")->height(), 26);
-        QCOMPARE(Control<QGroupBox>(fields, "GroupVorlenta")->geometry(), QRect(8, top, 889, 120 + 175 + 35));
+        QGroupBox *groupWifi = Control<QGroupBox>(fields, "GroupWifi");
+        QGroupBox *groupVorlenta = Control<QGroupBox>(fields, "GroupVorlenta");
+        const int top = toolBar1->height() + panel1->height() + 5;
+        QCOMPARE(toolBar1->height(), 30);
+        QCOMPARE(panel1->height(), 26);
+        QCOMPARE(groupVorlenta->geometry(), QRect(8, top, 889, 120 + 175 + 35));
         QCOMPARE(Control<QGroupBox>(fields, "GroupVorlNet")->geometry(), QRect(20, 25, 861, 120));
         QCOMPARE(Control<QGroupBox>(fields, "GroupDetails")->geometry(), QRect(20, 150, 185, 175));
         QCOMPARE(Control<QGroupBox>(fields, "GroupDouchette")->geometry(), QRect(211, 150, 670, 175));
-        QCOMPARE(Control<QGroupBox>(fields, "GroupWifi")->geometry(),
-                 QRect(8, top + 330 + 10, 889, 80 + 82 + 265 + 45));
+        QCOMPARE(groupWifi->geometry(), QRect(8, top + 330 + 10, 889, 80 + 82 + 265 + 45));
         QCOMPARE(Control<QGroupBox>(fields, "GroupNetwork")->geometry(), QRect(28, 25, 853, 80));
         QCOMPARE(Control<QGroupBox>(fields, "GroupWLAN")->geometry(), QRect(28, 110, 853, 82));
         QCOMPARE(Control<QGroupBox>(fields, "GroupSecurity")->geometry(), QRect(28, 197, 853, 265));
 
-        const int clientHeight =
-            top + (120 + 175 + 35) + 10 + (80 + 82 + 265 + 45) + 5 + Control<QStatusBar>(form, "StatusBar")->height();
+        const int clientHeight = top + (120 + 175 + 35) + 10 + (80 + 82 + 265 + 45) + 5 + statusBar->height();
         // The first layout counts GroupInfos at its design place (903).
-        QCOMPARE(Control<QWidget>(form, "ClientArea")->size(), QSize(903 + 258 + 10, clientHeight));
-        QCOMPARE(Control<QGroupBox>(form, "GroupInfos")->geometry(), QRect(8 + 889 + 10, top, 258, 401 + 472 - top));
-        QCOMPARE(Control<QTreeWidget>(form, "ListInfos")->geometry(),
-                 QRect(11, 29, 238, Control<QGroupBox>(form, "GroupInfos")->height() - 29 - 10));
-        QCOMPARE(Control<QStatusBar>(form, "StatusBar")->geometry().bottom(), clientHeight - 1);
+        QCOMPARE(clientArea->size(), QSize(903 + 258 + 10, clientHeight));
+        QCOMPARE(groupInfos->geometry(), QRect(8 + 889 + 10, top, 258, 401 + 472 - top));
+        QCOMPARE(listInfos->geometry(), QRect(11, 29, 238, groupInfos->height() - 29 - 10));
+        QCOMPARE(statusBar->geometry().bottom(), clientHeight - 1);
         form.ShowInfos({QStringLiteral("Numéro de série\t0123456")});
-        QCOMPARE(Control<QTreeWidget>(form, "ListInfos")
-                     ->visualItemRect(Control<QTreeWidget>(form, "ListInfos")->topLevelItem(0))
-                     .height(),
-                 16);
+        QCOMPARE(listInfos->visualItemRect(listInfos->topLevelItem(0)).height(), 16);
 
         // The client area is the whole window below the menu bar.
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        QCOMPARE(Control<QWidget>(form, "ClientArea")->geometry().top(),
-                 Control<QMenuBar>(form, "MainMenu1")->geometry().bottom() + 1);
-        QCOMPARE(form.size(), QSize(Control<QWidget>(form, "ClientArea")->width(),
-                                    Control<QMenuBar>(form, "MainMenu1")->height() + clientHeight));
+        QCOMPARE(clientArea->geometry().top(), mainMenu1->geometry().bottom() + 1);
+        QCOMPARE(form.size(), QSize(clientArea->width(), mainMenu1->height() + clientHeight));
 
         // Those places are the client area's own; the form lying behind the
         // bars and the list leaves their clicks to them.
-        QCOMPARE(Control<QGroupBox>(fields, "GroupVorlenta")->mapTo(Control<QWidget>(form, "ClientArea"), QPoint(0, 0)),
-                 QPoint(8, top));
-        QCOMPARE(Control<QGroupBox>(fields, "GroupWifi")->mapTo(Control<QWidget>(form, "ClientArea"), QPoint(0, 0)),
-                 QPoint(8, top + 330 + 10));
+        QCOMPARE(groupVorlenta->mapTo(clientArea, QPoint(0, 0)), QPoint(8, top));
+        QCOMPARE(groupWifi->mapTo(clientArea, QPoint(0, 0)), QPoint(8, top + 330 + 10));
         for (QWidget *control : std::initializer_list<QWidget *>{
                  Control<QToolButton>(form, "ToolBtnNew"), Control<QPushButton>(form, "btnSearchCOM"),
-                 Control<QTreeWidget>(form, "ListInfos")->viewport(), Control<QStatusBar>(form, "StatusBar"),
-                 Control<QLineEdit>(fields, "EditServerIp")}) {
-            const QPoint spot = control->mapTo(Control<QWidget>(form, "ClientArea"), control->rect().center());
+                 listInfos->viewport(), statusBar, Control<QLineEdit>(fields, "EditServerIp")}) {
+            const QPoint spot = control->mapTo(clientArea, control->rect().center());
             // The status bar's own fields are the status bar's.
-            QWidget *hit = Control<QWidget>(form, "ClientArea")->childAt(spot);
-            QVERIFY2(hit == control
-                         || (control == Control<QStatusBar>(form, "StatusBar") && control->isAncestorOf(hit)),
+            QWidget *hit = clientArea->childAt(spot);
+            QVERIFY2(hit == control || (control == statusBar && control->isAncestorOf(hit)),
                      qPrintable(control->objectName()));
         }
     }
@@ -846,6 +858,9 @@ private slots:
         TFormFixture fixture;
         fixture.ScreenArea = screen;
         TMainForm &form = fixture.Start();
+        QTreeWidget *listInfos = Control<QTreeWidget>(form, "ListInfos");
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
+        QWidget *clientArea = Control<QWidget>(form, "ClientArea");
         TConfigForm &fields = form.Form();
         form.show();
         QApplication::setActiveWindow(&form);
@@ -854,21 +869,19 @@ private slots:
         QVERIFY(form.frameGeometry().height() <= screen.height());
         QScrollArea *scroll = Control<QScrollArea>(form, "GroupsScroll");
         QCOMPARE(scroll->verticalScrollBar()->isVisible(), scrolls);
-        const int clientHeight = 61 + 330 + 10 + 472 + 5 + Control<QStatusBar>(form, "StatusBar")->height();
+        const int clientHeight = 61 + 330 + 10 + 472 + 5 + statusBar->height();
         if (!scrolls) {
-            QCOMPARE(Control<QWidget>(form, "ClientArea")->size(), QSize(903 + 258 + 10, clientHeight));
+            QCOMPARE(clientArea->size(), QSize(903 + 258 + 10, clientHeight));
             QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         } else {
-            QVERIFY(Control<QWidget>(form, "ClientArea")->height() < clientHeight);
+            QVERIFY(clientArea->height() < clientHeight);
             // Room is made for the scroll bar beside the groups where the
             // screen is wide enough.
             QCOMPARE(scroll->horizontalScrollBar()->isVisible(), screen.width() < 1171 + 40);
         }
         // The bars stay where they are, the band between them scrolls.
-        QCOMPARE(scroll->geometry(), QRect(0, 56, Control<QWidget>(form, "ClientArea")->width(),
-                                           Control<QWidget>(form, "ClientArea")->height() - 56 - 22));
-        QCOMPARE(Control<QStatusBar>(form, "StatusBar")->geometry().bottom(),
-                 Control<QWidget>(form, "ClientArea")->height() - 1);
+        QCOMPARE(scroll->geometry(), QRect(0, 56, clientArea->width(), clientArea->height() - 56 - 22));
+        QCOMPARE(statusBar->geometry().bottom(), clientArea->height() - 1);
 
         const QWidget *viewport = scroll->viewport();
         auto inView = [viewport](const QWidget *field) {
@@ -892,12 +905,12 @@ private slots:
         // end of the window and back at its start.
         scroll->verticalScrollBar()->setValue(0);
         scroll->horizontalScrollBar()->setValue(0);
-        for (QWidget *field : std::initializer_list<QWidget *>{
-                 Control<QCheckBox>(fields, "CheckWpa2"), Control<QLineEdit>(fields, "EditLogin"),
-                 Control<QLineEdit>(fields, "EditGateway"), Control<QTreeWidget>(form, "ListInfos")}) {
+        for (QWidget *field : std::initializer_list<QWidget *>{Control<QCheckBox>(fields, "CheckWpa2"),
+                                                               Control<QLineEdit>(fields, "EditLogin"),
+                                                               Control<QLineEdit>(fields, "EditGateway"), listInfos}) {
             field->setFocus(Qt::TabFocusReason);
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field, 30000);
-            if (field != Control<QTreeWidget>(form, "ListInfos"))
+            if (field != listInfos)
                 QVERIFY2(inView(field), qPrintable(field->objectName()));
             else // taller than the band on the smallest screen: its top
                 QVERIFY(viewport->rect().contains(field->mapTo(viewport, QPoint(0, 0))));
@@ -966,33 +979,31 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start(mini ? QStringList{"mini"} : QStringList{});
         TConfigForm &fields = form.Form();
+        QGroupBox *groupWLAN = Control<QGroupBox>(fields, "GroupWLAN");
+        QGroupBox *groupWifi = Control<QGroupBox>(fields, "GroupWifi");
+        QGroupBox *groupVorlenta = Control<QGroupBox>(fields, "GroupVorlenta");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         auto *box = form.findChild<QGroupBox *>(group);
         ClickGroup(box);
 
-        QCOMPARE(Control<QGroupBox>(fields, "GroupVorlenta")->height(), vorlentaHeight);
-        QCOMPARE(Control<QGroupBox>(fields, "GroupWifi")->y(),
-                 Control<QGroupBox>(fields, "GroupVorlenta")->y() + vorlentaHeight + 10);
-        QCOMPARE(Control<QGroupBox>(fields, "GroupWifi")->height(), wifiHeight);
+        QCOMPARE(groupVorlenta->height(), vorlentaHeight);
+        QCOMPARE(groupWifi->y(), groupVorlenta->y() + vorlentaHeight + 10);
+        QCOMPARE(groupWifi->height(), wifiHeight);
         QCOMPARE(Control<QWidget>(form, "ClientArea")->height(),
-                 Control<QGroupBox>(fields, "GroupWifi")->y() + wifiHeight + 5
-                     + Control<QStatusBar>(form, "StatusBar")->height());
-        QCOMPARE(Control<QGroupBox>(form, "GroupInfos")->height(),
-                 Control<QGroupBox>(fields, "GroupWifi")->y() + wifiHeight
-                     - Control<QGroupBox>(fields, "GroupVorlenta")->y());
+                 groupWifi->y() + wifiHeight + 5 + Control<QStatusBar>(form, "StatusBar")->height());
+        QCOMPARE(Control<QGroupBox>(form, "GroupInfos")->height(), groupWifi->y() + wifiHeight - groupVorlenta->y());
         // Inner rows follow the heights of the groups above them.
         QCOMPARE(Control<QGroupBox>(fields, "GroupDouchette")->y(),
                  25 + Control<QGroupBox>(fields, "GroupVorlNet")->height() + 5);
-        QCOMPARE(Control<QGroupBox>(fields, "GroupSecurity")->y(),
-                 Control<QGroupBox>(fields, "GroupWLAN")->y() + Control<QGroupBox>(fields, "GroupWLAN")->height() + 5);
+        QCOMPARE(Control<QGroupBox>(fields, "GroupSecurity")->y(), groupWLAN->y() + groupWLAN->height() + 5);
 
         const bool outer = !qobject_cast<QGroupBox *>(box->parentWidget());
         const bool flips = mini || outer;
         QCOMPARE(GroupTag(box), flips ? 0 : 1);
         ClickGroup(box); // a second click restores the first layout
-        QCOMPARE(Control<QGroupBox>(fields, "GroupVorlenta")->height(), 330);
-        QCOMPARE(Control<QGroupBox>(fields, "GroupWifi")->height(), 472);
+        QCOMPARE(groupVorlenta->height(), 330);
+        QCOMPARE(groupWifi->height(), 472);
     }
 
     // A press on a control inside a group is not a click on the group.
@@ -1017,28 +1028,32 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("MINI")});
         TConfigForm &fields = form.Form();
+        QComboBox *comboListing = Control<QComboBox>(fields, "ComboListing");
+        QGroupBox *groupWifi = Control<QGroupBox>(fields, "GroupWifi");
+        QGroupBox *groupVorlenta = Control<QGroupBox>(fields, "GroupVorlenta");
+        QGroupBox *groupDouchette = Control<QGroupBox>(fields, "GroupDouchette");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        ClickGroup(Control<QGroupBox>(fields, "GroupDouchette"));
-        QVERIFY(!Control<QComboBox>(fields, "ComboListing")->isVisible());
+        ClickGroup(groupDouchette);
+        QVERIFY(!comboListing->isVisible());
         QVERIFY(Control<QComboBox>(fields, "ComboPhone")->isVisible());
-        ClickGroup(Control<QGroupBox>(fields, "GroupVorlenta"));
-        QCOMPARE(Control<QGroupBox>(fields, "GroupVorlenta")->height(), 25);
+        ClickGroup(groupVorlenta);
+        QCOMPARE(groupVorlenta->height(), 25);
         QVERIFY(!Control<QGroupBox>(fields, "GroupVorlNet")->isVisible());
-        QVERIFY(!Control<QGroupBox>(fields, "GroupDouchette")->isVisible());
-        ClickGroup(Control<QGroupBox>(fields, "GroupVorlenta"));
-        QVERIFY(Control<QGroupBox>(fields, "GroupDouchette")->isVisible());
-        QCOMPARE(Control<QGroupBox>(fields, "GroupDouchette")->height(), 25);
-        QCOMPARE(Control<QGroupBox>(fields, "GroupVorlenta")->height(), 120 + 25 + 35);
-        ClickGroup(Control<QGroupBox>(fields, "GroupDouchette"));
-        QVERIFY(Control<QComboBox>(fields, "ComboListing")->isVisible());
+        QVERIFY(!groupDouchette->isVisible());
+        ClickGroup(groupVorlenta);
+        QVERIFY(groupDouchette->isVisible());
+        QCOMPARE(groupDouchette->height(), 25);
+        QCOMPARE(groupVorlenta->height(), 120 + 25 + 35);
+        ClickGroup(groupDouchette);
+        QVERIFY(comboListing->isVisible());
 
-        SetGroupTag(Control<QGroupBox>(fields, "GroupWifi"), 7);
+        SetGroupTag(groupWifi, 7);
         form.UpdateWindows();
-        QCOMPARE(Control<QGroupBox>(fields, "GroupWifi")->height(), 472);
-        ClickGroup(Control<QGroupBox>(fields, "GroupWifi"));
-        QCOMPARE(GroupTag(Control<QGroupBox>(fields, "GroupWifi")), 1);
-        QCOMPARE(Control<QGroupBox>(fields, "GroupWifi")->height(), 472);
+        QCOMPARE(groupWifi->height(), 472);
+        ClickGroup(groupWifi);
+        QCOMPARE(GroupTag(groupWifi), 1);
+        QCOMPARE(groupWifi->height(), 472);
     }
 
     // "Scan Infos" in two columns: each label whole in the first, with room
@@ -1091,50 +1106,51 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QFrame *panel1 = Control<QFrame>(form, "Panel1");
+        QTreeWidget *listInfos = Control<QTreeWidget>(form, "ListInfos");
+        QGroupBox *groupInfos = Control<QGroupBox>(form, "GroupInfos");
+        QWidget *clientArea = Control<QWidget>(form, "ClientArea");
         TConfigForm &fields = form.Form();
+        QGroupBox *groupVorlenta = Control<QGroupBox>(fields, "GroupVorlenta");
+        QGroupBox *groupWifi = Control<QGroupBox>(fields, "GroupWifi");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        const int wifiRight =
-            Control<QGroupBox>(fields, "GroupWifi")->x() + Control<QGroupBox>(fields, "GroupWifi")->width();
-        const QRect vorlenta = Control<QGroupBox>(fields, "GroupVorlenta")->geometry();
-        const QRect wifi = Control<QGroupBox>(fields, "GroupWifi")->geometry();
-        const int clientHeight = Control<QWidget>(form, "ClientArea")->height();
+        const int wifiRight = groupWifi->x() + groupWifi->width();
+        const QRect vorlenta = groupVorlenta->geometry();
+        const QRect wifi = groupWifi->geometry();
+        const int clientHeight = clientArea->height();
 
-        ClickGroup(Control<QGroupBox>(form, "GroupInfos"));
-        QVERIFY(!IsExpanded(Control<QGroupBox>(form, "GroupInfos")));
-        const QRect collapsed = Control<QGroupBox>(form, "GroupInfos")->geometry();
+        ClickGroup(groupInfos);
+        QVERIFY(!IsExpanded(groupInfos));
+        const QRect collapsed = groupInfos->geometry();
         QCOMPARE(collapsed.topLeft(), QPoint(wifiRight + 10, vorlenta.top()));
         QCOMPARE(collapsed.height(), 25);
         // The whole caption shows, inside the window, with the usual margin.
-        QVERIFY(Control<QGroupBox>(form, "GroupInfos")->isVisible());
-        QVERIFY(collapsed.width() >= Control<QGroupBox>(form, "GroupInfos")->minimumSizeHint().width());
-        QVERIFY(collapsed.width() >= Control<QGroupBox>(form, "GroupInfos")
-                                         ->fontMetrics()
-                                         .horizontalAdvance(Control<QGroupBox>(form, "GroupInfos")->title()));
-        QCOMPARE(Control<QWidget>(form, "ClientArea")->width(), collapsed.right() + 1 + 10);
-        QCOMPARE(form.width(), Control<QWidget>(form, "ClientArea")->width());
-        QVERIFY(Control<QWidget>(form, "ClientArea")->rect().contains(collapsed));
-        QVERIFY(!Control<QTreeWidget>(form, "ListInfos")->isVisible());
+        QVERIFY(groupInfos->isVisible());
+        QVERIFY(collapsed.width() >= groupInfos->minimumSizeHint().width());
+        QVERIFY(collapsed.width() >= groupInfos->fontMetrics().horizontalAdvance(groupInfos->title()));
+        QCOMPARE(clientArea->width(), collapsed.right() + 1 + 10);
+        QCOMPARE(form.width(), clientArea->width());
+        QVERIFY(clientArea->rect().contains(collapsed));
+        QVERIFY(!listInfos->isVisible());
         // Narrower, but still wide enough for every control of the top bar.
-        for (QWidget *control : Control<QFrame>(form, "Panel1")->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            QVERIFY2(!control->isVisible() || control->geometry().right() < Control<QFrame>(form, "Panel1")->width(),
+        for (QWidget *control : panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(!control->isVisible() || control->geometry().right() < panel1->width(),
                      qPrintable(control->objectName()));
-        QCOMPARE(Control<QGroupBox>(fields, "GroupVorlenta")->geometry(), vorlenta);
-        QCOMPARE(Control<QGroupBox>(fields, "GroupWifi")->geometry(), wifi);
-        QCOMPARE(Control<QWidget>(form, "ClientArea")->height(), clientHeight);
+        QCOMPARE(groupVorlenta->geometry(), vorlenta);
+        QCOMPARE(groupWifi->geometry(), wifi);
+        QCOMPARE(clientArea->height(), clientHeight);
 
         // A click in the middle of the caption line opens it again.
-        QTest::mouseClick(Control<QGroupBox>(form, "GroupInfos"), Qt::LeftButton, {},
-                          QPoint(collapsed.width() / 2, 12));
-        QVERIFY(IsExpanded(Control<QGroupBox>(form, "GroupInfos")));
-        QCOMPARE(Control<QGroupBox>(form, "GroupInfos")->geometry(),
+        QTest::mouseClick(groupInfos, Qt::LeftButton, {}, QPoint(collapsed.width() / 2, 12));
+        QVERIFY(IsExpanded(groupInfos));
+        QCOMPARE(groupInfos->geometry(),
                  QRect(wifiRight + 10, vorlenta.top(), 258, wifi.bottom() + 1 - vorlenta.top()));
-        QCOMPARE(Control<QWidget>(form, "ClientArea")->width(), wifiRight + 10 + 258 + 10);
+        QCOMPARE(clientArea->width(), wifiRight + 10 + 258 + 10);
         QCOMPARE(form.width(), wifiRight + 10 + 258 + 10);
-        QVERIFY(Control<QTreeWidget>(form, "ListInfos")->isVisible());
-        QCOMPARE(Control<QTreeWidget>(form, "ListInfos")->geometry(),
-                 QRect(11, 29, 238, Control<QGroupBox>(form, "GroupInfos")->height() - 29 - 10));
-        QCOMPARE(Control<QWidget>(form, "ClientArea")->height(), clientHeight);
+        QVERIFY(listInfos->isVisible());
+        QCOMPARE(listInfos->geometry(), QRect(11, 29, 238, groupInfos->height() - 29 - 10));
+        QCOMPARE(clientArea->height(), clientHeight);
     }
 
     // --- blink, close ---------------------------------------------------------

@@ -212,21 +212,22 @@ private slots:
         QVERIFY(sim.Start());
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QToolButton *toolBtnConnect = Control<QToolButton>(form, "ToolBtnConnect");
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
         TShown shown(&form);
         QCOMPARE(Control<QComboBox>(form, "ComboComPort")->currentText(), sim.Path());
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->property("ImageIndex").toInt(), 13);
+        QCOMPARE(scanConnect->property("ImageIndex").toInt(), 13);
 
-        QTest::mouseClick(Control<QToolButton>(form, "ToolBtnConnect"), Qt::LeftButton);
+        QTest::mouseClick(toolBtnConnect, Qt::LeftButton);
         QVERIFY(Driver(form).Opened());
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->text(), QStringLiteral("Déconnec&ter"));
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->toolTip(), QStringLiteral("Déconnecter"));
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->statusTip(), QStringLiteral("Déconnecter la douchette"));
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->property("ImageIndex").toInt(), 5);
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->icon().pixmap(20).toImage(),
-                 AppIcon(TIconId::Disconnect).pixmap(20).toImage());
+        QCOMPARE(scanConnect->text(), QStringLiteral("Déconnec&ter"));
+        QCOMPARE(scanConnect->toolTip(), QStringLiteral("Déconnecter"));
+        QCOMPARE(scanConnect->statusTip(), QStringLiteral("Déconnecter la douchette"));
+        QCOMPARE(scanConnect->property("ImageIndex").toInt(), 5);
+        QCOMPARE(scanConnect->icon().pixmap(20).toImage(), AppIcon(TIconId::Disconnect).pixmap(20).toImage());
         QCOMPARE(Control<QAction>(form, "Connect1")->text(), QStringLiteral("Déconnec&ter"));
-        QVERIFY(Control<QAction>(form, "ScanConnect")->isEnabled());
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->property("Tag").toInt(), 0);
+        QVERIFY(scanConnect->isEnabled());
+        QCOMPARE(scanConnect->property("Tag").toInt(), 0);
         QVERIFY(TransfersEnabled(form));
         QCOMPARE(form.InfosLines().value(1), QStringLiteral("Serial\tA8400-0731-2207"));
         QCOMPARE(GroupTag(Control<QGroupBox>(form, "GroupInfos")), 1);
@@ -239,15 +240,14 @@ private slots:
         QVERIFY2(connected >= 0, qPrintable(log.join('\n')));
         QCOMPARE(log.indexOf(QStringLiteral("Get Infos Config...")), connected + 1);
 
-        QTest::mouseClick(Control<QToolButton>(form, "ToolBtnConnect"), Qt::LeftButton);
+        QTest::mouseClick(toolBtnConnect, Qt::LeftButton);
         QVERIFY(!Driver(form).Opened());
         QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->text(), QStringLiteral("Connec&ter"));
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->statusTip(), QStringLiteral("Connecter la douchette"));
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->property("ImageIndex").toInt(), 13);
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->icon().pixmap(20).toImage(),
-                 AppIcon(TIconId::Connect).pixmap(20).toImage());
-        QVERIFY(Control<QAction>(form, "ScanConnect")->isEnabled());
+        QCOMPARE(scanConnect->text(), QStringLiteral("Connec&ter"));
+        QCOMPARE(scanConnect->statusTip(), QStringLiteral("Connecter la douchette"));
+        QCOMPARE(scanConnect->property("ImageIndex").toInt(), 13);
+        QCOMPARE(scanConnect->icon().pixmap(20).toImage(), AppIcon(TIconId::Connect).pixmap(20).toImage());
+        QVERIFY(scanConnect->isEnabled());
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(form.InfosLines(), QStringList());
         QCOMPARE(window.Log().last(), QStringLiteral("Douchette déconnectée"));
@@ -265,12 +265,13 @@ private slots:
         QVERIFY(sim.Start());
         TWindow window({first.SlavePath, second.SlavePath, sim.Path()});
         TMainForm &form = *window.Form;
-        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->count(), 3);
+        QComboBox *comboComPort = Control<QComboBox>(form, "ComboComPort");
+        QCOMPARE(comboComPort->count(), 3);
         Control<QCheckBox>(form, "CheckAutoConnect")->setChecked(true);
 
         Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
-        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->currentIndex(), 2);
+        QCOMPARE(comboComPort->currentIndex(), 2);
         QCOMPARE(first.Written(), HandshakeRequest());
         QCOMPARE(second.Written(), HandshakeRequest());
         QVERIFY(window.Log().contains(QStringLiteral("Douchette connectée sur port ") + sim.Path()));
@@ -376,17 +377,19 @@ private slots:
         // The port search lists none of the first two: typed in.
         TWindow window({});
         TMainForm &form = *window.Form;
+        QComboBox *comboComPort = Control<QComboBox>(form, "ComboComPort");
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
         TShown shown(&form);
-        Control<QComboBox>(form, "ComboComPort")->setEditText(path);
+        comboComPort->setEditText(path);
         form.ShowInfos({QStringLiteral("Serial\tA8400-0731-2207")});
-        Control<QAction>(form, "ScanConnect")->trigger();
+        scanConnect->trigger();
 
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(), status.arg(path));
         QCOMPARE(shown.Messages, QStringList());
         QVERIFY(!Driver(form).Opened());
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->text(), QStringLiteral("Connec&ter"));
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->property("ImageIndex").toInt(), 13);
-        QVERIFY(Control<QAction>(form, "ScanConnect")->isEnabled());
+        QCOMPARE(scanConnect->text(), QStringLiteral("Connec&ter"));
+        QCOMPARE(scanConnect->property("ImageIndex").toInt(), 13);
+        QVERIFY(scanConnect->isEnabled());
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(form.InfosLines(), QStringList());
         QCOMPARE(window.Log().last(), kNotConnected);
@@ -399,8 +402,8 @@ private slots:
 
         // The next action starts afresh: the reason goes.
         Control<QCheckBox>(form, "CheckAutoConnect")->setChecked(true);
-        Control<QComboBox>(form, "ComboComPort")->clear();
-        Control<QAction>(form, "ScanConnect")->trigger();
+        comboComPort->clear();
+        scanConnect->trigger();
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(),
                  QStringLiteral("Aucun port COM à essayer"));
     }
@@ -741,13 +744,16 @@ private slots:
         QVERIFY(sim.Start(simArguments));
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QLineEdit *editServerIp = Control<QLineEdit>(form.Form(), "EditServerIp");
+        QAction *scanGetInfos = Control<QAction>(form, "ScanGetInfos");
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
         TShown shown(&form);
         TLinkTimeouts waits;
         QVERIFY(ParseLinkTimeouts(kShortLinkWaits, waits));
         Driver(form).SetLinkTimeouts(waits);
         QVERIFY(form.Form().ConfigToForm(SampleDocument()));
         if (action != 0) {
-            Control<QAction>(form, "ScanConnect")->trigger();
+            scanConnect->trigger();
             QVERIFY(Driver(form).Opened());
             QCOMPARE(shown.Messages, QStringList());
         }
@@ -760,22 +766,22 @@ private slots:
         }
         QVERIFY(form.Form().ConfigToForm(NewDefaultConfigDocument()));
 
-        QAction *const actions[] = {Control<QAction>(form, "ScanConnect"), Control<QAction>(form, "ScanGetInfos"),
-                                    Control<QAction>(form, "ScanGetConfig"), Control<QAction>(form, "ScanLoadConfig")};
+        QAction *const actions[] = {scanConnect, scanGetInfos, Control<QAction>(form, "ScanGetConfig"),
+                                    Control<QAction>(form, "ScanLoadConfig")};
         actions[action]->trigger();
         QCOMPARE(shown.Messages, QStringList{message});
         QCOMPARE(shown.BoxBehind, QList<bool>{action == 3});
         QVERIFY(!form.ProgressBox()->isVisible());
         QStringList log = window.Log();
         QCOMPARE(log.last(), message);
-        QCOMPARE(Control<QLineEdit>(form.Form(), "EditServerIp")->text(),
+        QCOMPARE(editServerIp->text(),
                  QStringLiteral("0.0.0.0")); // nothing half-taken
-        QVERIFY(Control<QAction>(form, "ScanConnect")->isEnabled());
+        QVERIFY(scanConnect->isEnabled());
         const QString lost =
             QStringLiteral("Port ") + sim.Path() + QStringLiteral(" perdu (5 : Erreur d'entrée/sortie)");
         if (gone) {
             QVERIFY(!Driver(form).Opened());
-            QCOMPARE(Control<QAction>(form, "ScanConnect")->text(), QStringLiteral("Connec&ter"));
+            QCOMPARE(scanConnect->text(), QStringLiteral("Connec&ter"));
             QVERIFY(TransfersDisabled(form));
             QCOMPARE(form.InfosLines(), QStringList());
             QVERIFY2(log.contains(lost), qPrintable(log.join('\n')));
@@ -793,35 +799,35 @@ private slots:
         case 0:
             actions[action]->trigger();
             QCOMPARE(shown.Messages, QStringList());
-            QCOMPARE(Control<QLineEdit>(form.Form(), "EditServerIp")->text(), QStringLiteral("10.20.30.40"));
+            QCOMPARE(editServerIp->text(), QStringLiteral("10.20.30.40"));
             break;
         case 1:
             form.ShowInfos({});
-            Control<QAction>(form, "ScanGetInfos")->trigger();
+            scanGetInfos->trigger();
             QCOMPARE(shown.Messages, QStringList());
             QVERIFY(!form.InfosLines().isEmpty());
             break;
         case 2:
             if (Driver(form).Opened())
-                Control<QAction>(form, "ScanConnect")->trigger(); // disconnect
+                scanConnect->trigger(); // disconnect
             if (gone) {
                 QVERIFY(other.Start());
                 Control<QComboBox>(form, "ComboComPort")->setEditText(other.Path());
             }
             form.ShowInfos({});
-            Control<QAction>(form, "ScanConnect")->trigger();
+            scanConnect->trigger();
             QVERIFY(Driver(form).Opened());
             QCOMPARE(shown.Messages, QStringList());
             QVERIFY(!form.InfosLines().isEmpty());
             break;
         case 3:
-            Control<QAction>(form, "ScanConnect")->trigger();
+            scanConnect->trigger();
             QVERIFY(!Driver(form).Opened());
             QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
             QCOMPARE(window.Log().last(), QStringLiteral("Douchette déconnectée"));
             break;
         }
-        QVERIFY(Control<QAction>(form, "ScanConnect")->isEnabled());
+        QVERIFY(scanConnect->isEnabled());
     }
 
     // The information block, read right after the connect.
@@ -858,12 +864,14 @@ private slots:
         QVERIFY(sim.Start({"--info", info}));
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QGroupBox *groupInfos = Control<QGroupBox>(form, "GroupInfos");
+        QTreeWidget *listInfos = Control<QTreeWidget>(form, "ListInfos");
         TShown shown(&form);
         form.Scanner().Values() = TScannerValues{{"9", "9", "9"}, QStringLiteral("99"), false};
         form.ShowInfos({QStringLiteral("old line")});
         // Collapsed, and the list out of place: only UpdateWindows puts it back.
         form.GroupInfosClick();
-        Control<QTreeWidget>(form, "ListInfos")->setGeometry(0, 0, 1, 1);
+        listInfos->setGeometry(0, 0, 1, 1);
 
         Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
@@ -871,21 +879,21 @@ private slots:
         QCOMPARE(form.Scanner().Values().KernelCode, kernel);
         QCOMPARE(form.Scanner().Values().DeviceFlag, device);
         QCOMPARE(form.Scanner().Values().AppVersion, version);
-        const QRect placed = Control<QTreeWidget>(form, "ListInfos")->geometry();
+        const QRect placed = listInfos->geometry();
         QVERIFY(placed != QRect(0, 0, 1, 1));
         form.UpdateWindows(); // already run by Get Infos: changes nothing
-        QCOMPARE(Control<QTreeWidget>(form, "ListInfos")->geometry(), placed);
+        QCOMPARE(listInfos->geometry(), placed);
         QVERIFY(!form.ProgressBox()->isVisible());
         const QStringList log = window.Log();
         if (lines.isEmpty()) {
             QCOMPARE(shown.Messages, QStringList{kGetError});
             QCOMPARE(shown.BoxBehind, QList<bool>{false});
             QCOMPARE(log.last(), kGetError);
-            QCOMPARE(GroupTag(Control<QGroupBox>(form, "GroupInfos")), 0);
+            QCOMPARE(GroupTag(groupInfos), 0);
         } else {
             QCOMPARE(shown.Messages, QStringList());
             QCOMPARE(log.last(), QStringLiteral("Infos Config : ") + info);
-            QCOMPARE(GroupTag(Control<QGroupBox>(form, "GroupInfos")), 1);
+            QCOMPARE(GroupTag(groupInfos), 1);
         }
     }
 
@@ -936,12 +944,13 @@ private slots:
         logged.replace(QStringLiteral("%1"), sim.Path());
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QAction *verifyAfterLoad1 = Control<QAction>(form, "VerifyAfterLoad1");
         TShown shown(&form);
         Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
         QVERIFY(form.Form().ConfigToForm(SampleDocument()));
-        QVERIFY(Control<QAction>(form, "VerifyAfterLoad1")->isChecked());
-        Control<QAction>(form, "VerifyAfterLoad1")->setChecked(verify);
+        QVERIFY(verifyAfterLoad1->isChecked());
+        verifyAfterLoad1->setChecked(verify);
 
         // Every step of the bar, under the caption it was shown with.
         QList<QPair<QString, QPair<int, int>>> steps;
@@ -1004,8 +1013,9 @@ private slots:
         QVERIFY(sim.Start({"--config", image, "--block-size", "10", "--baud", "38400"}));
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
         TShown shown(&form);
-        Control<QAction>(form, "ScanConnect")->trigger();
+        scanConnect->trigger();
         QVERIFY(Driver(form).Opened());
         const QList<bool> allOn(8, true);
         QCOMPARE(LineControlsEnabled(form), allOn);
@@ -1018,7 +1028,7 @@ private slots:
             stillRunning = form.Scanner().Busy();
             QTest::mouseClick(Control<QToolButton>(form, "ToolBtnGetInfos"), Qt::LeftButton);
             QTest::mouseClick(Control<QPushButton>(form, "btnSearchCOM"), Qt::LeftButton);
-            Control<QAction>(form, "ScanConnect")->trigger();
+            scanConnect->trigger();
             form.Scanner().ScanConnectExecute();
             form.Scanner().ScanGetInfosExecute();
             form.Scanner().ScanLoadConfigExecute();
@@ -1044,7 +1054,7 @@ private slots:
         QTest::mouseClick(Control<QPushButton>(form, "btnSearchCOM"), Qt::LeftButton);
         QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
         QVERIFY(!Driver(form).Opened());
-        QCOMPARE(Control<QAction>(form, "ScanConnect")->text(), QStringLiteral("Connec&ter"));
+        QCOMPARE(scanConnect->text(), QStringLiteral("Connec&ter"));
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(Control<QComboBox>(form, "ComboComPort")->currentText(), sim.Path());
         log = window.Log();

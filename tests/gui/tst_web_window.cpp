@@ -131,13 +131,14 @@ void TypeAndValidate(TFormLogin &dialog, const QString &login, const QString &pa
 // A left click on the window's (hidden) LabelLogin.
 void ClickLabelLogin(TMainForm &form)
 {
+    QLabel *labelLogin = Control<QLabel>(form, "LabelLogin");
     const QPointF spot(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, spot, Control<QLabel>(form, "LabelLogin")->mapToGlobal(spot),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, spot, Control<QLabel>(form, "LabelLogin")->mapToGlobal(spot),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Control<QLabel>(form, "LabelLogin"), &press);
-    QCoreApplication::sendEvent(Control<QLabel>(form, "LabelLogin"), &release);
+    QMouseEvent press(QEvent::MouseButtonPress, spot, labelLogin->mapToGlobal(spot), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, spot, labelLogin->mapToGlobal(spot), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(labelLogin, &press);
+    QCoreApplication::sendEvent(labelLogin, &release);
 }
 
 const QString kLoggedOut = QStringLiteral("Cliquer ici pour se logger");
@@ -212,13 +213,14 @@ private slots:
         TFormFixture fixture;
         StoreSettings(fixture, QStringLiteral("jean"), password, false);
         TMainForm &form = StartWithWeb(fixture, arguments);
+        QLabel *labelLogin = Control<QLabel>(form, "LabelLogin");
+        QLabel *labelWebStatus = Control<QLabel>(form, "LabelWebStatus");
 
         QCOMPARE(form.windowTitle(), form.StartupTitle() + QStringLiteral(" -  Connexion en cours..."));
-        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->text(),
-                 QStringLiteral("Service web : Connexion en cours..."));
+        QCOMPARE(labelWebStatus->text(), QStringLiteral("Service web : Connexion en cours..."));
         // The design's entry points of the login are there, not offered.
-        QVERIFY(Control<QLabel>(form, "LabelLogin")->isHidden());
-        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), kLoggedOut);
+        QVERIFY(labelLogin->isHidden());
+        QCOMPARE(labelLogin->text(), kLoggedOut);
         for (QAction *action : {Control<QAction>(form, "FileDownload"), Control<QAction>(form, "FileUpload"),
                                 Control<QAction>(form, "FileDownloadItem"), Control<QAction>(form, "FileUploadItem")})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
@@ -233,10 +235,9 @@ private slots:
         QVERIFY(setOnMainThread);
         QCOMPARE(form.Web().Session()->Connected(), connected);
         // The status bar's field says the same, and why when it failed.
-        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->text(),
+        QCOMPARE(labelWebStatus->text(),
                  connected ? QStringLiteral("Service web : Connecté") : QStringLiteral("Service web : Déconnecté"));
-        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->toolTip(),
-                 connected ? QString() : QStringLiteral("Mot de passe ou login incorrect"));
+        QCOMPARE(labelWebStatus->toolTip(), connected ? QString() : QStringLiteral("Mot de passe ou login incorrect"));
         const QList<QJsonObject> requests = m_sim.Requests();
         QVERIFY(!requests.isEmpty());
         QCOMPARE(requests.constFirst()["query"].toString(),
@@ -251,14 +252,15 @@ private slots:
         QVERIFY2(service.Start(), qPrintable(service.Error));
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture, {}, ShortPauses());
+        QLabel *labelWebStatus = Control<QLabel>(form, "LabelWebStatus");
         QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), ConnectionTitle(true), 30000);
-        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->text(), QStringLiteral("Service web : Connecté"));
-        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->toolTip(), QString());
+        QCOMPARE(labelWebStatus->text(), QStringLiteral("Service web : Connecté"));
+        QCOMPARE(labelWebStatus->toolTip(), QString());
         service.Stop();
         QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), ConnectionTitle(false), 30000);
         QVERIFY(!form.Web().Session()->Connected());
-        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->text(), QStringLiteral("Service web : Déconnecté"));
-        const QString why = Control<QLabel>(form, "LabelWebStatus")->toolTip();
+        QCOMPARE(labelWebStatus->text(), QStringLiteral("Service web : Déconnecté"));
+        const QString why = labelWebStatus->toolTip();
         QVERIFY2(why.startsWith(QStringLiteral("Erreur de communication avec le serveur (")), qPrintable(why));
     }
 
@@ -290,14 +292,15 @@ private slots:
             qputenv("ORVANDEL_ENDPOINT", QByteArray("https://") + StalledLookup::kStalledHost + "/apps3/");
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture);
+        QAction *fileExit = Control<QAction>(form, "FileExit");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(lookup ? StalledLookup::Started.load() : !m_sim.Recorded(reached).isEmpty(), 30000);
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(Control<QAction>(form, "FileExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-        Control<QAction>(form, "FileExit")->trigger();
+        QCOMPARE(fileExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        fileExit->trigger();
         QVERIFY(!form.isVisible());
         fixture.Form.reset();
         const qint64 elapsed = clock.elapsed();
@@ -419,6 +422,7 @@ private slots:
         TMessageRecorder messages;
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture, {QStringLiteral("log")});
+        QLabel *labelLogin = Control<QLabel>(form, "LabelLogin");
 
         bool wasEnabledAfter = false;
         TFormLogin *shown = nullptr;
@@ -439,8 +443,7 @@ private slots:
         QCOMPARE(messages.Messages, accepted ? QStringList() : QStringList{refusal});
         QCOMPARE(LoginLines(fixture),
                  QStringList{accepted ? QString("Vérif Login OK : " + login) : QString("Vérif Login KO : " + refusal)});
-        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(),
-                 accepted ? QString(login + " - Cliquer ici pour se délogger") : kLoggedOut);
+        QCOMPARE(labelLogin->text(), accepted ? QString(login + " - Cliquer ici pour se délogger") : kLoggedOut);
         if (reachable) {
             const QList<QJsonObject> requests = LoginRequests();
             QCOMPARE(requests.size(), 1);
@@ -464,10 +467,10 @@ private slots:
         // Logged in: FileDownload opens nothing; a click on the label logs
         // out without a request; the next opening shows what was kept.
         QVERIFY(!WithLoginDialog([&] { form.Web().FileDownloadExecute(); }, Dismiss));
-        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), QString(login + " - Cliquer ici pour se délogger"));
+        QCOMPARE(labelLogin->text(), QString(login + " - Cliquer ici pour se délogger"));
         QVERIFY(!WithLoginDialog([&] { ClickLabelLogin(form); }, Dismiss));
         QVERIFY(!form.Web().Session()->LoggedIn());
-        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), kLoggedOut);
+        QCOMPARE(labelLogin->text(), kLoggedOut);
         QCOMPARE(LoginRequests().size(), 1);
         TShown next;
         QVERIFY(WithLoginDialog([&] { form.Web().FileDownloadExecute(); },
@@ -486,17 +489,17 @@ private slots:
         m_sim.SetControl({{"accounts", QJsonObject{{"jean", "secret"}, {"marie", "autre"}}}});
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture, {QStringLiteral("log")});
+        QAction *fileWebLoginItem = Control<QAction>(form, "FileWebLoginItem");
         QMenu *file = Control<QMenuBar>(form, "MainMenu1")->actions().constFirst()->menu();
-        QVERIFY(file->actions().contains(Control<QAction>(form, "FileWebLoginItem")));
-        QVERIFY(Control<QAction>(form, "FileWebLoginItem")->isEnabled()
-                && Control<QAction>(form, "FileWebLoginItem")->isVisible());
+        QVERIFY(file->actions().contains(fileWebLoginItem));
+        QVERIFY(fileWebLoginItem->isEnabled() && fileWebLoginItem->isVisible());
 
-        QVERIFY(WithLoginDialog([&] { Control<QAction>(form, "FileWebLoginItem")->trigger(); },
+        QVERIFY(WithLoginDialog([&] { fileWebLoginItem->trigger(); },
                                 [](TFormLogin &dialog) { TypeAndValidate(dialog, "jean", "secret", false); }));
         QVERIFY(form.Web().Session()->LoggedIn());
         QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), QStringLiteral("jean - Cliquer ici pour se délogger"));
         // Logged in, it still opens: other credentials replace these.
-        QVERIFY(WithLoginDialog([&] { Control<QAction>(form, "FileWebLoginItem")->trigger(); },
+        QVERIFY(WithLoginDialog([&] { fileWebLoginItem->trigger(); },
                                 [](TFormLogin &dialog) { TypeAndValidate(dialog, "marie", "autre", false); }));
         QCOMPARE(form.Web().Session()->Copy().WebLogin, QStringLiteral("marie"));
         QCOMPARE(form.Settings().WebLogin, QStringLiteral("marie"));

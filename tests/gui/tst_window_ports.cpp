@@ -37,18 +37,19 @@ private slots:
         hooks.SearchValidePortCom = [&](TMainForm &form) { form.SearchPorts(candidates); };
         TFormFixture fixture;
         TMainForm &form = fixture.Start({}, hooks);
+        QComboBox *comboComPort = Control<QComboBox>(form, "ComboComPort");
 
         // Start-up: the port that exists is listed and selected, the missing
         // one is skipped, and the driver is left closed.
-        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->count(), 1);
-        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->currentText(), pty.SlavePath);
+        QCOMPARE(comboComPort->count(), 1);
+        QCOMPARE(comboComPort->currentText(), pty.SlavePath);
         QVERIFY(!Driver(form).Opened());
 
         // "Actualiser COM" searches again with the same rule.
         candidates = QStringList{missing};
         QTest::mouseClick(Control<QPushButton>(form, "btnSearchCOM"), Qt::LeftButton);
-        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->count(), 0);
-        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->currentIndex(), -1);
+        QCOMPARE(comboComPort->count(), 0);
+        QCOMPARE(comboComPort->currentIndex(), -1);
     }
 
     // The port of the last successful connection (DEFAULTCOM) is selected
@@ -99,17 +100,18 @@ private slots:
         TMainFormHooks hooks;
         hooks.SearchValidePortCom = [&](TMainForm &form) { form.SearchPorts(pathsOf(candidates)); };
         TMainForm &form = fixture.Start({}, hooks);
+        QComboBox *comboComPort = Control<QComboBox>(form, "ComboComPort");
         QStringList shown;
-        for (int i = 0; i < Control<QComboBox>(form, "ComboComPort")->count(); ++i)
-            shown.append(Control<QComboBox>(form, "ComboComPort")->itemText(i));
+        for (int i = 0; i < comboComPort->count(); ++i)
+            shown.append(comboComPort->itemText(i));
         QCOMPARE(shown, pathsOf(listed));
-        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->currentText(), paths.value(selected));
+        QCOMPARE(comboComPort->currentText(), paths.value(selected));
         QVERIFY(!Driver(form).Opened());
 
         // "Actualiser COM" goes by the same rule.
-        Control<QComboBox>(form, "ComboComPort")->setCurrentIndex(-1);
+        comboComPort->setCurrentIndex(-1);
         QTest::mouseClick(Control<QPushButton>(form, "btnSearchCOM"), Qt::LeftButton);
-        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->currentText(), paths.value(selected));
+        QCOMPARE(comboComPort->currentText(), paths.value(selected));
     }
 
     // Each entry's line in the drop-down and its tool tip tell what is

@@ -19,6 +19,7 @@
 
 #include "bench_goal.h"
 #include "connexion_thread.h"
+#include "control.h"
 #include "main_window.h"
 #include "program.h"
 #include "progress_box.h"
@@ -99,8 +100,8 @@ bool InState(TState state, TMainForm &form, qint64 sinceMs)
     switch (state) {
     case TState::Idle:
         return form.Scanner().Controller().Driver().Opened() && !form.Scanner().Busy()
-               && form.ScanGetConfig->isEnabled() && form.windowTitle() == ConnectionTitle(true);
-    case TState::Retrying: return form.ScanConnect->property("Tag").toInt() == 1 && sinceMs > 300;
+               && Control<QAction>(form, "ScanGetConfig")->isEnabled() && form.windowTitle() == ConnectionTitle(true);
+    case TState::Retrying: return Control<QAction>(form, "ScanConnect")->property("Tag").toInt() == 1 && sinceMs > 300;
     case TState::Transfer:
         return form.ProgressBox()->isVisible() && form.Scanner().Controller().Driver().Opened() && sinceMs > 300;
     case TState::Lookup: return StalledLookup::Started && StalledLookup::Held;
@@ -155,7 +156,7 @@ int Child(int argc, char *argv[], const TStateInfo &info, const QString &port)
         form.installEventFilter(&probe);
         clock.start();
         if (info.State == TState::Idle || info.State == TState::Retrying || info.State == TState::Transfer)
-            QTimer::singleShot(0, &form, [&form] { form.ScanConnect->trigger(); });
+            QTimer::singleShot(0, &form, [&form] { Control<QAction>(form, "ScanConnect")->trigger(); });
         // Runs in the event loop and inside the driver's waits alike.
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, &form, [&] {

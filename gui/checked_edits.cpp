@@ -18,7 +18,6 @@
 // to the first rule: they are taken whole (PutAcceptedText).
 
 #include "checked_edits.h"
-#include "config_form.h"
 
 #include "conversion_error.h"
 #include "message_box.h"
@@ -222,9 +221,9 @@ int TypingMaxLength(const QLineEdit *edit)
 
 // ---------------------------------------------------------------------------
 
-TCheckedEdits::TCheckedEdits(TConfigForm &form) : QObject(&form), m_form(form)
+TCheckedEdits::TCheckedEdits(QObject *parent, const TCheckedControls &controls) : QObject(parent), m_controls(controls)
 {
-    TConfigForm &f = m_form;
+    const TCheckedControls &f = m_controls;
     const std::pair<QLineEdit *, void (TCheckedEdits::*)()> edits[] = {
         {f.EditServerIp, &TCheckedEdits::EditServerIpChange},
         {f.EditLocalIp, &TCheckedEdits::EditLocalIpChange},
@@ -234,10 +233,10 @@ TCheckedEdits::TCheckedEdits(TConfigForm &form) : QObject(&form), m_form(form)
         {f.EditServerPort, &TCheckedEdits::EditServerPortChange},
         {f.EditTimeOut, &TCheckedEdits::EditTimeOutChange},
         {f.EditVorlPassword, &TCheckedEdits::EditVorlPasswordChange},
-        {f.EditWepKey1, &TCheckedEdits::EditWepKey1Change},
-        {f.EditWepKey2, &TCheckedEdits::EditWepKey2Change},
-        {f.EditWepKey3, &TCheckedEdits::EditWepKey3Change},
-        {f.EditWepKey4, &TCheckedEdits::EditWepKey4Change}};
+        {f.EditWepKey[0], &TCheckedEdits::EditWepKey1Change},
+        {f.EditWepKey[1], &TCheckedEdits::EditWepKey2Change},
+        {f.EditWepKey[2], &TCheckedEdits::EditWepKey3Change},
+        {f.EditWepKey[3], &TCheckedEdits::EditWepKey4Change}};
     for (const auto &[edit, handler] : edits) {
         // The texts of the window's design are what the checks start from.
         m_lastAccepted.insert(edit, edit->text());
@@ -246,7 +245,7 @@ TCheckedEdits::TCheckedEdits(TConfigForm &form) : QObject(&form), m_form(form)
     }
     // The numeric ones already have their digit-only limit of the form.
     for (QLineEdit *edit : {f.EditServerIp, f.EditLocalIp, f.EditSubnetMask, f.EditDNS, f.EditGateway,
-                            f.EditVorlPassword, f.EditWepKey1, f.EditWepKey2, f.EditWepKey3, f.EditWepKey4})
+                            f.EditVorlPassword, f.EditWepKey[0], f.EditWepKey[1], f.EditWepKey[2], f.EditWepKey[3]})
         SetTypingLimit(edit, NoMaxLength);
 
     // The agent's box runs the password's handler too, which looks at
@@ -260,12 +259,12 @@ void TCheckedEdits::PutAcceptedText(QLineEdit *edit, const QString &text)
     // Taken whole, never judged by the live check as typing: a refusal
     // would keep the previous configuration's text in the field.
     TCheckedEdit field{EditStateOf(edit), m_lastAccepted.value(edit)};
-    if (edit == m_form.EditServerPort || edit == m_form.EditTimeOut) {
+    if (edit == m_controls.EditServerPort || edit == m_controls.EditTimeOut) {
         PutPortText(field, text);
-    } else if (edit == m_form.EditVorlPassword) {
-        PutPasswordText(field, text, m_form.CheckMD5->isChecked());
-    } else if (const int key = m_form.WepKeyNumber(edit)) {
-        PutWepKeyText(field, text, m_form.HexaBox(key)->isChecked());
+    } else if (edit == m_controls.EditVorlPassword) {
+        PutPasswordText(field, text, m_controls.CheckMD5->isChecked());
+    } else if (const int key = WepKeyNumber(edit)) {
+        PutWepKeyText(field, text, m_controls.CheckHexaWepKey[key - 1]->isChecked());
     } else {
         PutAddressText(field, text);
     }
@@ -275,9 +274,10 @@ void TCheckedEdits::PutAcceptedText(QLineEdit *edit, const QString &text)
 
 void TCheckedEdits::ApplyWepKeyLength(int number)
 {
-    QLineEdit *edit = m_form.WepKeyEdit(number);
+    QLineEdit *edit = m_controls.EditWepKey[number - 1];
     TEditState key = EditStateOf(edit);
-    ::ApplyWepKeyLength(key, m_form.ComboWepKeyLen->currentIndex(), m_form.HexaBox(number)->isChecked());
+    ::ApplyWepKeyLength(key, m_controls.ComboWepKeyLen->currentIndex(),
+                        m_controls.CheckHexaWepKey[number - 1]->isChecked());
     ApplyEditState(edit, key);
 }
 
@@ -286,12 +286,12 @@ void TCheckedEdits::ApplyWepKeyLengths()
     std::array<TEditState, 4> keys;
     std::array<bool, 4> hexa{};
     for (int n = 1; n <= 4; ++n) {
-        keys[n - 1] = EditStateOf(m_form.WepKeyEdit(n));
-        hexa[n - 1] = m_form.HexaBox(n)->isChecked();
+        keys[n - 1] = EditStateOf(m_controls.EditWepKey[n - 1]);
+        hexa[n - 1] = m_controls.CheckHexaWepKey[n - 1]->isChecked();
     }
-    ::ComboWepKeyLenChange(keys, m_form.ComboWepKeyLen->currentIndex(), hexa);
+    ::ComboWepKeyLenChange(keys, m_controls.ComboWepKeyLen->currentIndex(), hexa);
     for (int n = 1; n <= 4; ++n)
-        ApplyEditState(m_form.WepKeyEdit(n), keys[n - 1]);
+        ApplyEditState(m_controls.EditWepKey[n - 1], keys[n - 1]);
 }
 
 void TCheckedEdits::RunEditCheck(QLineEdit *edit, const std::function<void(TCheckedEdit &)> &check)
@@ -311,50 +311,60 @@ void TCheckedEdits::RunEditCheck(QLineEdit *edit, const std::function<void(TChec
 
 void TCheckedEdits::EditServerIpChange()
 {
-    RunEditCheck(m_form.EditServerIp, ::EditAddressChange);
+    RunEditCheck(m_controls.EditServerIp, ::EditAddressChange);
 }
 void TCheckedEdits::EditLocalIpChange()
 {
-    RunEditCheck(m_form.EditLocalIp, ::EditAddressChange);
+    RunEditCheck(m_controls.EditLocalIp, ::EditAddressChange);
 }
 void TCheckedEdits::EditSubnetMaskChange()
 {
-    RunEditCheck(m_form.EditSubnetMask, ::EditAddressChange);
+    RunEditCheck(m_controls.EditSubnetMask, ::EditAddressChange);
 }
 void TCheckedEdits::EditDNSChange()
 {
-    RunEditCheck(m_form.EditDNS, ::EditAddressChange);
+    RunEditCheck(m_controls.EditDNS, ::EditAddressChange);
 }
 void TCheckedEdits::EditGatewayChange()
 {
-    RunEditCheck(m_form.EditGateway, ::EditAddressChange);
+    RunEditCheck(m_controls.EditGateway, ::EditAddressChange);
 }
 void TCheckedEdits::EditServerPortChange()
 {
-    RunEditCheck(m_form.EditServerPort, ::EditPortChange);
+    RunEditCheck(m_controls.EditServerPort, ::EditPortChange);
 }
 void TCheckedEdits::EditTimeOutChange()
 {
-    RunEditCheck(m_form.EditTimeOut, ::EditPortChange);
+    RunEditCheck(m_controls.EditTimeOut, ::EditPortChange);
 }
 
 void TCheckedEdits::EditVorlPasswordChange()
 {
-    const bool digest = m_form.CheckMD5->isChecked();
-    RunEditCheck(m_form.EditVorlPassword, [digest](TCheckedEdit &field) { ::EditVorlPasswordChange(field, digest); });
+    const bool digest = m_controls.CheckMD5->isChecked();
+    RunEditCheck(m_controls.EditVorlPassword,
+                 [digest](TCheckedEdit &field) { ::EditVorlPasswordChange(field, digest); });
 }
 
 void TCheckedEdits::CheckMD5Click()
 {
-    TEditState password = EditStateOf(m_form.EditVorlPassword);
-    ::CheckMD5Click(password, m_form.CheckMD5->isChecked());
-    ApplyEditState(m_form.EditVorlPassword, password);
+    TEditState password = EditStateOf(m_controls.EditVorlPassword);
+    ::CheckMD5Click(password, m_controls.CheckMD5->isChecked());
+    ApplyEditState(m_controls.EditVorlPassword, password);
 }
 
 void TCheckedEdits::EditWepKeyChange(int number)
 {
-    const bool hexa = m_form.HexaBox(number)->isChecked();
-    RunEditCheck(m_form.WepKeyEdit(number), [hexa](TCheckedEdit &field) { ::EditWepKeyChange(field, hexa); });
+    const bool hexa = m_controls.CheckHexaWepKey[number - 1]->isChecked();
+    RunEditCheck(m_controls.EditWepKey[number - 1], [hexa](TCheckedEdit &field) { ::EditWepKeyChange(field, hexa); });
+}
+
+int TCheckedEdits::WepKeyNumber(const QLineEdit *edit) const
+{
+    for (int n = 1; n <= 4; ++n) {
+        if (m_controls.EditWepKey[n - 1] == edit)
+            return n;
+    }
+    return 0;
 }
 
 void TCheckedEdits::EditWepKey1Change()

@@ -12,10 +12,12 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <functional>
 
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
-class TConfigForm;
 
 // The look an edit shows: normal (the system's edit text on the edit
 // background) or flagged (red text on the tool-tip background).
@@ -32,15 +34,30 @@ void SetDigitsOnly(QLineEdit *edit);
 // Whether `inserted`, typed or pasted over the edit's selection, may go in.
 bool TypingAllows(const QLineEdit *edit, const QString &inserted);
 
+// The controls the live checks read and drive, handed over by the form
+// that builds them.
+struct TCheckedControls
+{
+    QLineEdit *EditServerIp = nullptr, *EditServerPort = nullptr, *EditTimeOut = nullptr;
+    QLineEdit *EditVorlPassword = nullptr;
+    // The password is a digest while this is ticked; the agent's box runs
+    // the password's handler too.
+    QCheckBox *CheckMD5 = nullptr, *CheckConfAgent = nullptr;
+    QLineEdit *EditLocalIp = nullptr, *EditSubnetMask = nullptr, *EditDNS = nullptr, *EditGateway = nullptr;
+    // WEP keys 1..4 with their "Hexa" boxes, and the key length they follow.
+    std::array<QLineEdit *, 4> EditWepKey{};
+    std::array<QCheckBox *, 4> CheckHexaWepKey{};
+    QComboBox *ComboWepKeyLen = nullptr;
+};
+
 class TCheckedEdits final : public QObject
 {
     Q_OBJECT
 
 public:
-    // Wires the live checks to the form's edits and to CheckMD5 and
-    // CheckConfAgent; the texts the edits hold now are their first last
-    // accepted texts.
-    explicit TCheckedEdits(TConfigForm &form);
+    // Wires the live checks to the edits and to CheckMD5 and CheckConfAgent;
+    // the texts the edits hold now are their first last accepted texts.
+    TCheckedEdits(QObject *parent, const TCheckedControls &controls);
 
     // The last text the live check of a checked edit accepted (empty for
     // any other edit).
@@ -74,7 +91,9 @@ private:
     // applies the outcome to the widget without re-running the check.
     void RunEditCheck(QLineEdit *edit, const std::function<void(TCheckedEdit &)> &check);
     void EditWepKeyChange(int number);
+    // The key number of an edit, 0 for one that is no key.
+    int WepKeyNumber(const QLineEdit *edit) const;
 
-    TConfigForm &m_form;
+    TCheckedControls m_controls;
     QHash<const QLineEdit *, QString> m_lastAccepted;
 };

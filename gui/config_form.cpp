@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -119,7 +120,26 @@ TConfigForm::TConfigForm(QWidget *parent) : QWidget(parent)
     BuildWifi();
     LabelFields();
     ConnectHandlers();
-    m_checks = new TCheckedEdits(*this);
+    for (QGroupBox *group :
+         {GroupVorlenta, GroupWifi, GroupVorlNet, GroupDouchette, GroupDetails, GroupNetwork, GroupWLAN, GroupSecurity})
+        group->installEventFilter(this);
+    TCheckedControls checked;
+    checked.EditServerIp = EditServerIp;
+    checked.EditServerPort = EditServerPort;
+    checked.EditTimeOut = EditTimeOut;
+    checked.EditVorlPassword = EditVorlPassword;
+    checked.CheckMD5 = CheckMD5;
+    checked.CheckConfAgent = CheckConfAgent;
+    checked.EditLocalIp = EditLocalIp;
+    checked.EditSubnetMask = EditSubnetMask;
+    checked.EditDNS = EditDNS;
+    checked.EditGateway = EditGateway;
+    checked.ComboWepKeyLen = ComboWepKeyLen;
+    for (int n = 1; n <= 4; ++n) {
+        checked.EditWepKey[n - 1] = WepKeyEdit(n);
+        checked.CheckHexaWepKey[n - 1] = HexaBox(n);
+    }
+    m_checks = new TCheckedEdits(this, checked);
     for (std::size_t i = 0; i < kConfigFieldCount; ++i) {
         if (const char *name = kConfigFields[i].Control) {
             m_fieldControls[i] = findChild<QWidget *>(QLatin1String(name));
@@ -442,11 +462,76 @@ QCheckBox *TConfigForm::HexaBox(int number) const
     return boxes[number - 1];
 }
 
-int TConfigForm::WepKeyNumber(const QLineEdit *edit) const
+// ---------------------------------------------------------------------------
+// The groups in the window's layout
+
+QGroupBox *TConfigForm::Group(TFormGroup group) const
 {
-    for (int n = 1; n <= 4; ++n) {
-        if (WepKeyEdit(n) == edit)
-            return n;
+    switch (group) {
+    case TFormGroup::Vorlenta: return GroupVorlenta;
+    case TFormGroup::VorlNet: return GroupVorlNet;
+    case TFormGroup::Details: return GroupDetails;
+    case TFormGroup::Douchette: return GroupDouchette;
+    case TFormGroup::Wifi: return GroupWifi;
+    case TFormGroup::Network: return GroupNetwork;
+    case TFormGroup::WLAN: return GroupWLAN;
+    case TFormGroup::Security: return GroupSecurity;
     }
-    return 0;
+    return nullptr;
+}
+
+void TConfigForm::ReadExpanded(TGroupFlags &flags) const
+{
+    flags.Vorlenta = IsExpanded(GroupVorlenta);
+    flags.VorlNet = IsExpanded(GroupVorlNet);
+    flags.Details = IsExpanded(GroupDetails);
+    flags.Douchette = IsExpanded(GroupDouchette);
+    flags.Wifi = IsExpanded(GroupWifi);
+    flags.Network = IsExpanded(GroupNetwork);
+    flags.WLAN = IsExpanded(GroupWLAN);
+    flags.Security = IsExpanded(GroupSecurity);
+}
+
+void TConfigForm::PlaceGroups(const TWindowLayout &placed)
+{
+    GroupVorlNet->setGeometry(placed.VorlNet);
+    GroupDouchette->setGeometry(placed.Douchette);
+    GroupDetails->setGeometry(placed.Details);
+    GroupVorlenta->setGeometry(placed.Vorlenta);
+    GroupNetwork->setGeometry(placed.Network);
+    GroupWLAN->setGeometry(placed.WLAN);
+    GroupSecurity->setGeometry(placed.Security);
+    GroupWifi->setGeometry(placed.Wifi);
+
+    for (QGroupBox *inner : {GroupVorlNet, GroupDouchette, GroupDetails})
+        inner->setVisible(IsExpanded(GroupVorlenta));
+    for (QGroupBox *inner : {GroupNetwork, GroupWLAN, GroupSecurity})
+        inner->setVisible(IsExpanded(GroupWifi));
+    for (QGroupBox *group : {GroupVorlNet, GroupDouchette, GroupDetails, GroupNetwork, GroupWLAN, GroupSecurity})
+        for (QWidget *field : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            field->setVisible(IsExpanded(group));
+}
+
+void TConfigForm::FlipGroup(TFormGroup group)
+{
+    QGroupBox *box = Group(group);
+    SetGroupTag(box, GroupTag(box) == 1 ? 0 : 1);
+}
+
+bool TConfigForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *box = qobject_cast<QGroupBox *>(watched);
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (box && mouse->button() == Qt::LeftButton && !box->childAt(mouse->position().toPoint())) {
+            for (TFormGroup group :
+                 {TFormGroup::Vorlenta, TFormGroup::VorlNet, TFormGroup::Details, TFormGroup::Douchette,
+                  TFormGroup::Wifi, TFormGroup::Network, TFormGroup::WLAN, TFormGroup::Security})
+                if (Group(group) == box) {
+                    emit GroupClicked(group);
+                    return true;
+                }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

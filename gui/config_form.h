@@ -24,6 +24,11 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class TCheckedEdits;
+struct TGroupFlags;
+struct TWindowLayout;
+
+// The form's collapsible groups: each outer group, then its inner ones.
+enum class TFormGroup { Vorlenta, VorlNet, Details, Douchette, Wifi, Network, WLAN, Security };
 
 class TConfigForm final : public QWidget
 {
@@ -49,11 +54,40 @@ public:
 
     TCheckedEdits &CheckedEdits() const { return *m_checks; }
 
-    // The field and the "Hexa" box of WEP key 1..4; the key number of an
-    // edit, 0 for one that is no key.
-    QLineEdit *WepKeyEdit(int number) const;
-    QCheckBox *HexaBox(int number) const;
-    int WepKeyNumber(const QLineEdit *edit) const;
+    // --- the groups in the window's layout -----------------------------------
+    // Which of the form's groups are open; the other flags stay as given.
+    void ReadExpanded(TGroupFlags &flags) const;
+    // Puts the groups where the layout says. A closed outer group takes its
+    // inner groups out of sight (and out of the tab order), a closed group
+    // its fields, which would otherwise peek out below its caption line;
+    // their own flags are kept for when it reopens.
+    void PlaceGroups(const TWindowLayout &placed);
+    // Closes an open group, opens a closed one; the window lays out again.
+    void FlipGroup(TFormGroup group);
+
+signals:
+    // A press on a group's own surface: one that a child (a label, an inner
+    // group) let through belongs to the child.
+    void GroupClicked(TFormGroup group);
+
+public slots:
+    // The security boxes, the key length and the key form.
+    void CheckDHCPClick();
+    void CheckWepClick();
+    void CheckWpaClick();
+    void CheckWpa2Click();
+    void CheckEapClick();
+    void CheckHexaWepKey1Click();
+    void CheckHexaWepKey2Click();
+    void CheckHexaWepKey3Click();
+    void CheckHexaWepKey4Click();
+    void ComboWepKeyLenChange();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QGroupBox *Group(TFormGroup group) const;
 
     // --- groups -------------------------------------------------------------
     QGroupBox *GroupVorlenta, *GroupVorlNet, *GroupDetails, *GroupDouchette;
@@ -102,20 +136,10 @@ public:
     QLabel *LblEapId, *LblEapPassword, *LblWpaPassphrase;
     QLineEdit *EditEapId, *EditEapPassword, *EditWpaPassphrase;
 
-public slots:
-    // The security boxes, the key length and the key form.
-    void CheckDHCPClick();
-    void CheckWepClick();
-    void CheckWpaClick();
-    void CheckWpa2Click();
-    void CheckEapClick();
-    void CheckHexaWepKey1Click();
-    void CheckHexaWepKey2Click();
-    void CheckHexaWepKey3Click();
-    void CheckHexaWepKey4Click();
-    void ComboWepKeyLenChange();
+    // The field and the "Hexa" box of WEP key 1..4.
+    QLineEdit *WepKeyEdit(int number) const;
+    QCheckBox *HexaBox(int number) const;
 
-private:
     void BuildVorlNet();
     void BuildDetails();
     void BuildDouchette();

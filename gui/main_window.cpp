@@ -138,10 +138,19 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     // Behind the information list, which keeps its clicks.
     m_form = new TConfigForm(m_groupsLayer);
     m_form->lower();
-    for (QGroupBox *group :
-         {m_form->GroupVorlenta, m_form->GroupVorlNet, m_form->GroupDetails, m_form->GroupDouchette, m_form->GroupWifi,
-          m_form->GroupNetwork, m_form->GroupWLAN, m_form->GroupSecurity, GroupInfos})
-        group->installEventFilter(this);
+    connect(m_form, &TConfigForm::GroupClicked, this, [this](TFormGroup group) {
+        switch (group) {
+        case TFormGroup::Vorlenta: GroupVorlentaClick(); return;
+        case TFormGroup::VorlNet: GroupVorlNetClick(); return;
+        case TFormGroup::Details: GroupDetailsClick(); return;
+        case TFormGroup::Douchette: GroupDouchetteClick(); return;
+        case TFormGroup::Wifi: GroupWifiClick(); return;
+        case TFormGroup::Network: GroupNetworkClick(); return;
+        case TFormGroup::WLAN: GroupWLANClick(); return;
+        case TFormGroup::Security: GroupSecurityClick(); return;
+        }
+    });
+    GroupInfos->installEventFilter(this);
     // The wheel over a drop-down that has not the focus scrolls the band
     // (eventFilter), as the wheel goes to the focused control on Windows:
     // scrolling never changes a value unseen.
@@ -184,7 +193,14 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget *parent)
     connect(TimerBlinkMessage, &QTimer::timeout, this, &TMainForm::TimerBlinkMessageTimer);
 
     m_files = new TFileActions(this, *m_form, LblFileName, FileNew, FileOpen, FileSave);
-    m_web = new TWebActions(*this, m_options.CredentialStore ? *m_options.CredentialStore : DefaultCredentialStore());
+    TWebControls web;
+    web.LabelLogin = LabelLogin;
+    web.LabelWebStatus = LabelWebStatus;
+    web.FileDownload = FileDownload;
+    web.FileUpload = FileUpload;
+    web.FileWebLoginItem = FileWebLoginItem;
+    m_web =
+        new TWebActions(*this, m_options.CredentialStore ? *m_options.CredentialStore : DefaultCredentialStore(), web);
 
     // The window's size follows the client size that UpdateWindows sets.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -595,6 +611,24 @@ void TMainForm::ShowScanStatus(const QString &text)
     LabelScanStatus->setText(text);
 }
 
+void TMainForm::ShowPrompt(const QString &text)
+{
+    if (!text.isEmpty()) {
+        BlinkText = text;
+        TimerBlinkMessage->start();
+    } else {
+        TimerBlinkMessage->stop();
+        LabelMessage->clear();
+    }
+}
+
+void TMainForm::InfosDone(bool read)
+{
+    if (read)
+        SetGroupTag(GroupInfos, 1);
+    UpdateWindows();
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and shutdown
 
@@ -617,7 +651,6 @@ void TMainForm::RunHook(const std::function<void(TMainForm &)> &hook)
 
 void TMainForm::FormCreate()
 {
-    CloseRequested = false;
     TScannerLinkSetup link;
     link.PortName = QStringLiteral("COM1");
     link.DataBits = 1;
@@ -626,7 +659,17 @@ void TMainForm::FormCreate()
     // The window repaints and takes clicks while the link waits for the
     // scanner.
     link.ProcessMessages = [] { QCoreApplication::processEvents(); };
-    m_scanner = new TScannerActions(*this, link);
+    TScannerControls controls;
+    controls.ScanConnect = ScanConnect;
+    controls.ScanGetConfig = ScanGetConfig;
+    controls.ScanLoadConfig = ScanLoadConfig;
+    controls.ScanGetInfos = ScanGetInfos;
+    controls.VerifyAfterLoad1 = VerifyAfterLoad1;
+    controls.btnSearchCOM = btnSearchCOM;
+    controls.ComboComPort = ComboComPort;
+    controls.CheckAutoConnect = CheckAutoConnect;
+    controls.CheckCraddle = CheckCraddle;
+    m_scanner = new TScannerActions(*this, link, controls);
     m_error = std::make_unique<TError>();
     if (m_options.AppDirectory.isEmpty())
         InitAppDir();
@@ -666,15 +709,10 @@ void TMainForm::FormCreate()
     UpdateWindows();
 }
 
-void TMainForm::FormCloseQuery()
-{
-    CloseRequested = true;
-}
-
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    FormCloseQuery();
-    // A scanner action is still on the stack, inside one of the driver's
+    // The close request reaches the scanner link, which tells the exchange
+    // that runs to stop. A scanner action is still on the stack, inside one of the driver's
     // waits: the close completes once that action has stopped, ended the
     // link and returned (TScannerActions closes the window again then), so
     // the window never goes while one of its handlers runs.
@@ -777,16 +815,8 @@ TCredentialStore &TMainForm::CredentialStore() const
 
 void TMainForm::UpdateWindows()
 {
-    const TConfigForm &f = *m_form;
     TWindowLayoutInput input;
-    input.Expanded.Vorlenta = IsExpanded(f.GroupVorlenta);
-    input.Expanded.VorlNet = IsExpanded(f.GroupVorlNet);
-    input.Expanded.Details = IsExpanded(f.GroupDetails);
-    input.Expanded.Douchette = IsExpanded(f.GroupDouchette);
-    input.Expanded.Wifi = IsExpanded(f.GroupWifi);
-    input.Expanded.Network = IsExpanded(f.GroupNetwork);
-    input.Expanded.WLAN = IsExpanded(f.GroupWLAN);
-    input.Expanded.Security = IsExpanded(f.GroupSecurity);
+    m_form->ReadExpanded(input.Expanded);
     input.Expanded.Infos = IsExpanded(GroupInfos);
     input.ToolBarHeight = ToolBar1->height();
     input.TopBarHeight = Panel1->height();
@@ -797,29 +827,12 @@ void TMainForm::UpdateWindows()
     input.InfosCaptionWidth = GroupInfos->minimumSizeHint().width();
     const TWindowLayout placed = LayOutWindow(input);
 
-    f.GroupVorlNet->setGeometry(placed.VorlNet);
-    f.GroupDouchette->setGeometry(placed.Douchette);
-    f.GroupDetails->setGeometry(placed.Details);
-    f.GroupVorlenta->setGeometry(placed.Vorlenta);
-    f.GroupNetwork->setGeometry(placed.Network);
-    f.GroupWLAN->setGeometry(placed.WLAN);
-    f.GroupSecurity->setGeometry(placed.Security);
-    f.GroupWifi->setGeometry(placed.Wifi);
     GroupInfos->setGeometry(placed.Infos);
     ListInfos->setGeometry(placed.ListInfos);
-
-    // A collapsed outer group takes its inner groups out of sight (and out
-    // of the tab order); their own flags are kept for when it reopens.
-    for (QGroupBox *inner : {f.GroupVorlNet, f.GroupDouchette, f.GroupDetails})
-        inner->setVisible(IsExpanded(f.GroupVorlenta));
-    for (QGroupBox *inner : {f.GroupNetwork, f.GroupWLAN, f.GroupSecurity})
-        inner->setVisible(IsExpanded(f.GroupWifi));
-    // Likewise the fields of a collapsed group, which would otherwise peek
-    // out below its caption line.
-    for (QGroupBox *group :
-         {f.GroupVorlNet, f.GroupDouchette, f.GroupDetails, f.GroupNetwork, f.GroupWLAN, f.GroupSecurity, GroupInfos})
-        for (QWidget *field : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            field->setVisible(IsExpanded(group));
+    m_form->PlaceGroups(placed);
+    // Like the form's groups, a collapsed "Scan Infos" hides its list.
+    for (QWidget *field : GroupInfos->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        field->setVisible(IsExpanded(GroupInfos));
 
     m_contentSize = placed.Client;
     const int bandTop = input.ToolBarHeight + input.TopBarHeight;
@@ -866,13 +879,13 @@ void TMainForm::FitToScreen()
         layout()->activate();
 }
 
-void TMainForm::FlipGroup(QGroupBox *group)
+void TMainForm::FlipGroup(TFormGroup group)
 {
-    SetGroupTag(group, GroupTag(group) == 1 ? 0 : 1);
+    m_form->FlipGroup(group);
     UpdateWindows();
 }
 
-void TMainForm::FlipInnerGroup(QGroupBox *group)
+void TMainForm::FlipInnerGroup(TFormGroup group)
 {
     if (MiniMode)
         FlipGroup(group);
@@ -880,39 +893,40 @@ void TMainForm::FlipInnerGroup(QGroupBox *group)
 
 void TMainForm::GroupVorlentaClick()
 {
-    FlipGroup(m_form->GroupVorlenta);
+    FlipGroup(TFormGroup::Vorlenta);
 }
 void TMainForm::GroupWifiClick()
 {
-    FlipGroup(m_form->GroupWifi);
+    FlipGroup(TFormGroup::Wifi);
 }
 void TMainForm::GroupInfosClick()
 {
-    FlipGroup(GroupInfos);
+    SetGroupTag(GroupInfos, GroupTag(GroupInfos) == 1 ? 0 : 1);
+    UpdateWindows();
 }
 void TMainForm::GroupVorlNetClick()
 {
-    FlipInnerGroup(m_form->GroupVorlNet);
+    FlipInnerGroup(TFormGroup::VorlNet);
 }
 void TMainForm::GroupDouchetteClick()
 {
-    FlipInnerGroup(m_form->GroupDouchette);
+    FlipInnerGroup(TFormGroup::Douchette);
 }
 void TMainForm::GroupDetailsClick()
 {
-    FlipInnerGroup(m_form->GroupDetails);
+    FlipInnerGroup(TFormGroup::Details);
 }
 void TMainForm::GroupNetworkClick()
 {
-    FlipInnerGroup(m_form->GroupNetwork);
+    FlipInnerGroup(TFormGroup::Network);
 }
 void TMainForm::GroupWLANClick()
 {
-    FlipInnerGroup(m_form->GroupWLAN);
+    FlipInnerGroup(TFormGroup::WLAN);
 }
 void TMainForm::GroupSecurityClick()
 {
-    FlipInnerGroup(m_form->GroupSecurity);
+    FlipInnerGroup(TFormGroup::Security);
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -924,24 +938,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto *group = qobject_cast<QGroupBox *>(watched);
+    if (watched == GroupInfos && event->type() == QEvent::MouseButtonPress) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        // Only a press on the group's own surface is its click: one that a
-        // child (a label, an inner group) let through belongs to the child.
-        if (group && mouse->button() == Qt::LeftButton && !group->childAt(mouse->position().toPoint())) {
-            const TConfigForm &f = *m_form;
-            const std::pair<QGroupBox *, void (TMainForm::*)()> handlers[] = {
-                {f.GroupVorlenta, &TMainForm::GroupVorlentaClick},   {f.GroupWifi, &TMainForm::GroupWifiClick},
-                {GroupInfos, &TMainForm::GroupInfosClick},           {f.GroupVorlNet, &TMainForm::GroupVorlNetClick},
-                {f.GroupDouchette, &TMainForm::GroupDouchetteClick}, {f.GroupDetails, &TMainForm::GroupDetailsClick},
-                {f.GroupNetwork, &TMainForm::GroupNetworkClick},     {f.GroupWLAN, &TMainForm::GroupWLANClick},
-                {f.GroupSecurity, &TMainForm::GroupSecurityClick}};
-            for (const auto &[box, handler] : handlers)
-                if (box == group) {
-                    (this->*handler)();
-                    return true;
-                }
+        // Only a press on the group's own surface is its click (the form's
+        // groups follow the same rule).
+        if (mouse->button() == Qt::LeftButton && !GroupInfos->childAt(mouse->position().toPoint())) {
+            GroupInfosClick();
+            return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -43,6 +43,7 @@ class QToolBar;
 class QToolButton;
 class TAboutBox;
 class TConfigForm;
+enum class TFormGroup;
 class TFileActions;
 class TProgressBox;
 class TWebActions;
@@ -101,10 +102,6 @@ public:
 
     // --- layout -----------------------------------------------------------
     void UpdateWindows();
-    // The area below the menu bar (tool bar, top bar, groups, status bar).
-    QWidget *ClientArea() const { return m_client; }
-    // Where the groups and "Scan Infos" scroll when the screen is too small.
-    QScrollArea *GroupsScroll() const { return m_scroll; }
 
     // --- secondary windows -------------------------------------------------
     TAboutBox *AboutBox() const { return m_aboutBox; }
@@ -113,9 +110,7 @@ public:
     void OnReceiveBloc(int position, int maximum);
     void HideMessageForm();
 
-    // --- state read and written by the scanner actions -----------------------
-    bool CloseRequested = false;
-    QString BlinkText;
+    // --- long-lived objects and start-up values ------------------------------
     TError *ErrorTranslator() const { return m_error.get(); }
     // The settings record (config.txt), read at start-up.
     TConfigFile &Settings() { return *m_settings; }
@@ -124,7 +119,7 @@ public:
     // Where the settings file's password goes.
     TCredentialStore &CredentialStore() const;
     // The port search over the given device names, at start-up and by
-    // "Actualiser COM": refills ComboComPort and selects its first entry, or
+    // "Actualiser COM": refills the port list and selects its first entry, or
     // the settings' DefaultCom while that port exists (added to the list
     // when the search did not find it).
     // Each entry's drop-down line and tool tip tell what is plugged in
@@ -138,6 +133,46 @@ public:
     // The title as start-up builds it, before " -  Connexion en cours...".
     QString StartupTitle() const;
 
+    // --- the scanner information ---------------------------------------------
+    // Replaces what "Scan Infos" shows by these "label<TAB>value" lines (an
+    // entry without a value spans both columns); the label column is as
+    // wide as the longest label. An empty list empties it.
+    void ShowInfos(const QStringList &lines);
+    // What "Scan Infos" shows, one "label<TAB>value" line per row.
+    QStringList InfosLines() const;
+    // After "Scan Infos": the group opens when the block was read; the
+    // layout follows either way.
+    void InfosDone(bool read);
+    // The outcome of a scanner action in the status bar; empty clears it.
+    void ShowScanStatus(const QString &text);
+    // The prompt that blinks in the tool bar while the scanner is awaited;
+    // empty stops it and clears the tool bar's message.
+    void ShowPrompt(const QString &text);
+
+public slots:
+    void GroupVorlentaClick();
+    void GroupWifiClick();
+    void GroupInfosClick();
+    void GroupVorlNetClick();
+    void GroupDouchetteClick();
+    void GroupDetailsClick();
+    void GroupNetworkClick();
+    void GroupWLANClick();
+    void GroupSecurityClick();
+    void TimerBlinkMessageTimer();
+    void btnSearchCOMClick();
+    void FileExitExecute();
+    // The system asked the program to stop (Ctrl+C, a termination signal):
+    // dismisses the modal dialogs in front, then closes as FileExit does.
+    void CloseFromSystem();
+    void HelpAboutExecute();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     // --- actions (ActionList1) ----------------------------------------------
     QAction *FileNew, *FileOpen, *FileSave, *FileDownload, *FileUpload, *FileExit;
     QAction *EditCut1, *EditCopy1, *EditPaste1;
@@ -170,51 +205,17 @@ public:
     // last failure's reason as its tool tip.
     QLabel *LabelWebStatus;
     QTimer *TimerBlinkMessage;
-
-    // --- the scanner information ---------------------------------------------
     QGroupBox *GroupInfos;
     // Two columns, label and value, without a header.
     QTreeWidget *ListInfos;
-    // Replaces what "Scan Infos" shows by these "label<TAB>value" lines (an
-    // entry without a value spans both columns); the label column is as
-    // wide as the longest label. An empty list empties it.
-    void ShowInfos(const QStringList &lines);
-    // What "Scan Infos" shows, one "label<TAB>value" line per row.
-    QStringList InfosLines() const;
-    // The outcome of a scanner action in the status bar; empty clears it.
-    void ShowScanStatus(const QString &text);
-
-public slots:
-    void GroupVorlentaClick();
-    void GroupWifiClick();
-    void GroupInfosClick();
-    void GroupVorlNetClick();
-    void GroupDouchetteClick();
-    void GroupDetailsClick();
-    void GroupNetworkClick();
-    void GroupWLANClick();
-    void GroupSecurityClick();
-    void TimerBlinkMessageTimer();
-    void btnSearchCOMClick();
-    void FileExitExecute();
-    // The system asked the program to stop (Ctrl+C, a termination signal):
-    // dismisses the modal dialogs in front, then closes as FileExit does.
-    void CloseFromSystem();
-    void HelpAboutExecute();
-
-protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     // In the status bar, on its left: what the last scanner action came to
     // (a normal widget, so that a hover tip covers it only while it shows);
     // ShowScanStatus sets it.
     QLabel *LabelScanStatus = nullptr;
+    // What the prompt's blinking shows every other beat.
+    QString BlinkText;
 
     void FormCreate();
-    void FormCloseQuery();
     void FormDestroy();
 
     void BuildActions();
@@ -228,8 +229,8 @@ private:
     // that is smaller.
     void FitToScreen();
     QSize ClientRoom() const;
-    void FlipGroup(QGroupBox *group);
-    void FlipInnerGroup(QGroupBox *group);
+    void FlipGroup(TFormGroup group);
+    void FlipInnerGroup(TFormGroup group);
     void RunHook(const std::function<void(TMainForm &)> &hook);
 
     TMainFormOptions m_options;

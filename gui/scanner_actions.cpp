@@ -13,8 +13,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -28,45 +26,33 @@ constexpr int kImageLoadConfig = 4;
 constexpr int kImageGetInfos = 12;
 } // namespace
 
-TScannerActions::TScannerActions(TMainForm &form, const TScannerLinkSetup &setup)
-    : QObject(&form), m_form(form), m_controller(new TScannerController(setup, this))
+TScannerActions::TScannerActions(TMainForm &form, const TScannerLinkSetup &setup, const TScannerControls &controls)
+    : QObject(&form), m_form(form), m_controls(controls), m_controller(new TScannerController(setup, this))
 {
     setObjectName(QStringLiteral("ScannerActions"));
 
-    SetTag(form.ScanConnect, 0);
-    form.ScanConnect->setProperty(kImageIndex, kImageConnect);
-    form.ScanGetConfig->setProperty(kImageIndex, kImageGetConfig);
-    form.ScanLoadConfig->setProperty(kImageIndex, kImageLoadConfig);
-    form.ScanGetInfos->setProperty(kImageIndex, kImageGetInfos);
+    SetTag(controls.ScanConnect, 0);
+    controls.ScanConnect->setProperty(kImageIndex, kImageConnect);
+    controls.ScanGetConfig->setProperty(kImageIndex, kImageGetConfig);
+    controls.ScanLoadConfig->setProperty(kImageIndex, kImageLoadConfig);
+    controls.ScanGetInfos->setProperty(kImageIndex, kImageGetInfos);
 
-    connect(form.ScanConnect, &QAction::triggered, this, &TScannerActions::ScanConnectExecute);
-    connect(form.ScanGetConfig, &QAction::triggered, this, &TScannerActions::ScanGetConfigExecute);
-    connect(form.ScanLoadConfig, &QAction::triggered, this, &TScannerActions::ScanLoadConfigExecute);
-    connect(form.ScanGetInfos, &QAction::triggered, this, &TScannerActions::ScanGetInfosExecute);
+    connect(controls.ScanConnect, &QAction::triggered, this, &TScannerActions::ScanConnectExecute);
+    connect(controls.ScanGetConfig, &QAction::triggered, this, &TScannerActions::ScanGetConfigExecute);
+    connect(controls.ScanLoadConfig, &QAction::triggered, this, &TScannerActions::ScanLoadConfigExecute);
+    connect(controls.ScanGetInfos, &QAction::triggered, this, &TScannerActions::ScanGetInfosExecute);
 
     TScannerController *controller = m_controller;
     connect(controller, &TScannerController::StateChanged, this, &TScannerActions::ApplyState);
     connect(controller, &TScannerController::StatusChanged, &form, &TMainForm::ShowScanStatus);
-    connect(controller, &TScannerController::PromptChanged, this, [&form](const QString &text) {
-        if (!text.isEmpty()) {
-            form.BlinkText = text;
-            form.TimerBlinkMessage->start();
-        } else {
-            form.TimerBlinkMessage->stop();
-            form.LabelMessage->clear();
-        }
-    });
-    connect(controller, &TScannerController::PortTried, form.ComboComPort, &QComboBox::setCurrentIndex);
+    connect(controller, &TScannerController::PromptChanged, &form, &TMainForm::ShowPrompt);
+    connect(controller, &TScannerController::PortTried, controls.ComboComPort, &QComboBox::setCurrentIndex);
     connect(controller, &TScannerController::LinkUp, this, &TScannerActions::RecordPort);
     connect(controller, &TScannerController::TransferStarted, &form, &TMainForm::InitMessageForm);
     connect(controller, &TScannerController::Progress, &form, &TMainForm::OnReceiveBloc);
     connect(controller, &TScannerController::TransferEnded, &form, &TMainForm::HideMessageForm);
     connect(controller, &TScannerController::InfosChanged, &form, &TMainForm::ShowInfos);
-    connect(controller, &TScannerController::InfosDone, this, [&form](bool read) {
-        if (read)
-            SetGroupTag(form.GroupInfos, 1);
-        form.UpdateWindows();
-    });
+    connect(controller, &TScannerController::InfosDone, &form, &TMainForm::InfosDone);
     connect(controller, &TScannerController::ConfigReceived, this,
             [&form](const TXMLConfigType &root) { form.Form().ConfigToForm(root); });
     connect(controller, &TScannerController::Failed, this, [](const TResult &result) { ReportFailure(result); });
@@ -76,9 +62,9 @@ TScannerActions::TScannerActions(TMainForm &form, const TScannerLinkSetup &setup
 TPortChoice TScannerActions::PortChoice() const
 {
     TPortChoice choice;
-    choice.Auto = m_form.CheckAutoConnect->isChecked();
-    choice.Cradle = m_form.CheckCraddle->isChecked();
-    const QComboBox *ports = m_form.ComboComPort;
+    choice.Auto = m_controls.CheckAutoConnect->isChecked();
+    choice.Cradle = m_controls.CheckCraddle->isChecked();
+    const QComboBox *ports = m_controls.ComboComPort;
     if (choice.Auto) {
         for (int i = 0; i < ports->count(); ++i)
             choice.Ports.append(ports->itemText(i));
@@ -103,7 +89,7 @@ void TScannerActions::ScanConnectExecute()
 void TScannerActions::RecordPort(const QString &portName)
 {
     TConfigFile &settings = m_form.Settings();
-    settings.AutoPort = m_form.CheckAutoConnect->isChecked();
+    settings.AutoPort = m_controls.CheckAutoConnect->isChecked();
     settings.DefaultCom = portName;
     // The link is up whatever becomes of the file: the failure is only
     // logged, and the next successful connect writes the file again.
@@ -129,14 +115,14 @@ void TScannerActions::ScanGetConfigExecute()
 
 void TScannerActions::ScanLoadConfigExecute()
 {
-    m_controller->LoadConfig([this] { return m_form.Form().FormToConfig(); }, m_form.VerifyAfterLoad1->isChecked());
+    m_controller->LoadConfig([this] { return m_form.Form().FormToConfig(); }, m_controls.VerifyAfterLoad1->isChecked());
 }
 
 void TScannerActions::ApplyState()
 {
     const bool linked = m_controller->Linked();
     const bool idle = !m_controller->Busy();
-    QAction *connectAction = m_form.ScanConnect;
+    QAction *connectAction = m_controls.ScanConnect;
     // The connect action's Tag guards a connect from its start until the
     // information block that follows it has been read.
     if (m_controller->State() == TScannerState::Connecting)
@@ -153,10 +139,10 @@ void TScannerActions::ApplyState()
                                   : QStringLiteral("Connecter|Connecter la douchette"));
 
     connectAction->setEnabled(idle && Tag(connectAction) == 0);
-    for (QAction *transfer : {m_form.ScanGetConfig, m_form.ScanLoadConfig, m_form.ScanGetInfos})
+    for (QAction *transfer : {m_controls.ScanGetConfig, m_controls.ScanLoadConfig, m_controls.ScanGetInfos})
         transfer->setEnabled(idle && linked);
-    for (QWidget *control : std::initializer_list<QWidget *>{m_form.btnSearchCOM, m_form.ComboComPort,
-                                                             m_form.CheckAutoConnect, m_form.CheckCraddle})
+    for (QWidget *control : std::initializer_list<QWidget *>{m_controls.btnSearchCOM, m_controls.ComboComPort,
+                                                             m_controls.CheckAutoConnect, m_controls.CheckCraddle})
         control->setEnabled(idle);
 }
 
@@ -164,8 +150,7 @@ void TScannerActions::ResumeClose()
 {
     // Nothing was shown for the stopped exchange; what it left up goes, and
     // the close the window put off completes once the handler has returned.
-    m_form.TimerBlinkMessage->stop();
-    m_form.LabelMessage->clear();
+    m_form.ShowPrompt({});
     m_form.ProgressBox()->hide();
     QTimer::singleShot(0, &m_form, [form = &m_form] { form->close(); });
 }

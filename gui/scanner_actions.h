@@ -19,15 +19,32 @@
 #include <QObject>
 #include <functional>
 
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
 class TMainForm;
+
+// The window's controls that the scanner side reads and drives: the four
+// actions, the read-back option, "Actualiser COM", the port list and the
+// Auto and Socle boxes.
+struct TScannerControls
+{
+    QAction *ScanConnect = nullptr, *ScanGetConfig = nullptr, *ScanLoadConfig = nullptr, *ScanGetInfos = nullptr;
+    QAction *VerifyAfterLoad1 = nullptr;
+    QPushButton *btnSearchCOM = nullptr;
+    QComboBox *ComboComPort = nullptr;
+    QCheckBox *CheckAutoConnect = nullptr, *CheckCraddle = nullptr;
+};
 
 class TScannerActions final : public QObject
 {
     Q_OBJECT
 
 public:
-    // The controller sets the driver up with these values.
-    TScannerActions(TMainForm &form, const TScannerLinkSetup &setup);
+    // The controller sets the driver up with these values; the window
+    // hands over the controls it built.
+    TScannerActions(TMainForm &form, const TScannerLinkSetup &setup, const TScannerControls &controls);
 
     TScannerController &Controller() { return *m_controller; }
     // What the last information block said (ScannerKernelCode,
@@ -66,5 +83,6 @@ private:
     void ResumeClose();
 
     TMainForm &m_form;
+    TScannerControls m_controls;
     TScannerController *m_controller;
 };

@@ -7,13 +7,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-TWebActions::TWebActions(TMainForm &window, TCredentialStore &store)
-    : QObject(&window), m_window(window), m_store(store), m_labelLogin(window.LabelLogin)
+TWebActions::TWebActions(TMainForm &window, TCredentialStore &store, const TWebControls &controls)
+    : QObject(&window), m_window(window), m_store(store), m_controls(controls)
 {
-    m_labelLogin->installEventFilter(this);
-    connect(window.FileDownload, &QAction::triggered, this, &TWebActions::FileDownloadExecute);
-    connect(window.FileUpload, &QAction::triggered, this, &TWebActions::FileUploadExecute);
-    connect(window.FileWebLoginItem, &QAction::triggered, this, &TWebActions::WebLoginExecute);
+    controls.LabelLogin->installEventFilter(this);
+    connect(controls.FileDownload, &QAction::triggered, this, &TWebActions::FileDownloadExecute);
+    connect(controls.FileUpload, &QAction::triggered, this, &TWebActions::FileUploadExecute);
+    connect(controls.FileWebLoginItem, &QAction::triggered, this, &TWebActions::WebLoginExecute);
 }
 
 TWebActions::~TWebActions()
@@ -93,19 +93,19 @@ void TWebActions::WebLoginExecute()
 
 void TWebActions::ShowServiceState(bool connected, const QString &failure)
 {
-    m_window.LabelWebStatus->setText(QStringLiteral("Service web : ")
-                                     + (connected ? QStringLiteral("Connecté") : QStringLiteral("Déconnecté")));
-    m_window.LabelWebStatus->setToolTip(connected ? QString() : failure);
+    m_controls.LabelWebStatus->setText(QStringLiteral("Service web : ")
+                                       + (connected ? QStringLiteral("Connecté") : QStringLiteral("Déconnecté")));
+    m_controls.LabelWebStatus->setToolTip(connected ? QString() : failure);
 }
 
 void TWebActions::UpdateLabelLogin()
 {
     const TNetFields fields = m_session ? m_session->Copy() : TNetFields();
     if (fields.LoggedIn)
-        m_window.LabelLogin->setText(fields.WebLogin + QStringLiteral(" - ")
-                                     + QStringLiteral("Cliquer ici pour se délogger"));
+        m_controls.LabelLogin->setText(fields.WebLogin + QStringLiteral(" - ")
+                                       + QStringLiteral("Cliquer ici pour se délogger"));
     else
-        m_window.LabelLogin->setText(QStringLiteral("Cliquer ici pour se logger"));
+        m_controls.LabelLogin->setText(QStringLiteral("Cliquer ici pour se logger"));
 }
 
 void TWebActions::OpenLoginForm()
@@ -123,9 +123,9 @@ bool TWebActions::eventFilter(QObject *watched, QEvent *event)
 {
     // The label's events still come while the window is torn down, when it
     // is no longer a TMainForm: only the label itself is looked at.
-    if (watched == m_labelLogin && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_controls.LabelLogin && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && m_labelLogin->rect().contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton && m_controls.LabelLogin->rect().contains(mouse->position().toPoint())) {
             LabelLoginClick();
             return true;
         }

@@ -12,11 +12,20 @@
 #include <QObject>
 #include <memory>
 
+class QAction;
 class QLabel;
 class TCredentialStore;
 class TMainForm;
 class TNetConfig;
 struct TMainFormHooks;
+
+// The window's controls that the web side drives: the login label, the
+// status bar's web field, Download, Upload and "Connexion au service web...".
+struct TWebControls
+{
+    QLabel *LabelLogin = nullptr, *LabelWebStatus = nullptr;
+    QAction *FileDownload = nullptr, *FileUpload = nullptr, *FileWebLoginItem = nullptr;
+};
 
 class TWebActions final : public QObject
 {
@@ -25,7 +34,7 @@ class TWebActions final : public QObject
 public:
     // Created with the window, before its start-up runs; the store is where
     // an accepted login's password goes.
-    TWebActions(TMainForm &window, TCredentialStore &store);
+    TWebActions(TMainForm &window, TCredentialStore &store, const TWebControls &controls);
     // Stops the thread and waits for its end if shutdown did not.
     ~TWebActions() override;
 
@@ -71,7 +80,7 @@ private:
 
     TMainForm &m_window;
     TCredentialStore &m_store;
-    QLabel *m_labelLogin;
+    TWebControls m_controls;
     // Declared first, released last: the thread reads the record to its end.
     std::unique_ptr<TNetConfig> m_session;
     TWebService m_service;

@@ -9,6 +9,7 @@
 #include "file_actions.h"
 #include "main_window.h"
 #include "memory_store.h"
+#include "scanner_actions.h"
 #include "window_style.h"
 
 #include <QDirIterator>

@@ -8,6 +8,7 @@
 // names the program the About box tells of (this one otherwise).
 // scripts/screenshots.sh makes the pictures of docs/ with it.
 #include "about_box.h"
+#include "control.h"
 #include "endpoints.h"
 #include "login_form.h"
 #include "main_window.h"
@@ -61,8 +62,8 @@ int main(int argc, char *argv[])
         meta->method(slot).invoke(&form);
     }
     if (!port.isEmpty()) {
-        form.ComboComPort->setEditText(port);
-        form.ScanConnect->trigger();
+        Control<QComboBox>(form, "ComboComPort")->setEditText(port);
+        Control<QAction>(form, "ScanConnect")->trigger();
     }
     QWidget *shown = &form;
     TNetConfig session;

@@ -3,6 +3,7 @@
 // the port list by names of their own, the status bar's text, and the
 // message boxes announced with their text.
 
+#include "control.h"
 #include "endpoints.h"
 #include "gui_fixture.h"
 #include "login_form.h"
@@ -145,22 +146,24 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        const std::pair<QToolButton *, QString> buttons[] = {{form.ToolBtnNew, "Nouveau"},
-                                                             {form.ToolBtnOpen, "Ouvrir"},
-                                                             {form.ToolBtnSave, "Enregistrer"},
-                                                             {form.ToolBtnDownload, "Download"},
-                                                             {form.ToolBtnUpload, "Upload"},
-                                                             {form.ToolBtnConnect, "Connecter"},
-                                                             {form.ToolBtnGetConfig, "Récupérer Config"},
-                                                             {form.ToolBtnLoadConfig, "Charger Config"},
-                                                             {form.ToolBtnGetInfos, "Infos Douchette"}};
+        QToolButton *toolBtnConnect = Control<QToolButton>(form, "ToolBtnConnect");
+        const std::pair<QToolButton *, QString> buttons[] = {
+            {Control<QToolButton>(form, "ToolBtnNew"), "Nouveau"},
+            {Control<QToolButton>(form, "ToolBtnOpen"), "Ouvrir"},
+            {Control<QToolButton>(form, "ToolBtnSave"), "Enregistrer"},
+            {Control<QToolButton>(form, "ToolBtnDownload"), "Download"},
+            {Control<QToolButton>(form, "ToolBtnUpload"), "Upload"},
+            {toolBtnConnect, "Connecter"},
+            {Control<QToolButton>(form, "ToolBtnGetConfig"), "Récupérer Config"},
+            {Control<QToolButton>(form, "ToolBtnLoadConfig"), "Charger Config"},
+            {Control<QToolButton>(form, "ToolBtnGetInfos"), "Infos Douchette"}};
         for (const auto &[button, name] : buttons)
             QCOMPARE(AccessibleName(button), name);
-        form.ScanConnect->setText(QStringLiteral("Déconnec&ter"));
-        QCOMPARE(AccessibleName(form.ToolBtnConnect), QStringLiteral("Déconnecter"));
+        Control<QAction>(form, "ScanConnect")->setText(QStringLiteral("Déconnec&ter"));
+        QCOMPARE(AccessibleName(toolBtnConnect), QStringLiteral("Déconnecter"));
 
-        QCOMPARE(AccessibleName(form.ListInfos), QStringLiteral("Scan Infos"));
-        QCOMPARE(AccessibleName(form.ComboComPort), QStringLiteral("Port COM"));
+        QCOMPARE(AccessibleName(Control<QTreeWidget>(form, "ListInfos")), QStringLiteral("Scan Infos"));
+        QCOMPARE(AccessibleName(Control<QComboBox>(form, "ComboComPort")), QStringLiteral("Port COM"));
     }
 
     // The status bar's passing text is in the tree (the offscreen platform
@@ -169,11 +172,12 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QApplication::sendEvent(form.ToolBtnConnect, &enter);
-        QCOMPARE(AccessibleName(form.StatusBar), QStringLiteral("Connecter la douchette"));
-        form.StatusBar->clearMessage();
-        QCOMPARE(AccessibleName(form.StatusBar), QString());
+        QApplication::sendEvent(Control<QToolButton>(form, "ToolBtnConnect"), &enter);
+        QCOMPARE(AccessibleName(statusBar), QStringLiteral("Connecter la douchette"));
+        statusBar->clearMessage();
+        QCOMPARE(AccessibleName(statusBar), QString());
     }
 
     // A message box is a window of the application's tree that holds its

@@ -1,6 +1,7 @@
 // The live checks and the security boxes on the real widgets: keys typed
 // into the edits, boxes clicked, the looks and typing limits they leave.
 #include "checked_edits.h"
+#include "control.h"
 #include "gui_fixture.h"
 
 #include "../common/message_recorder.h"
@@ -108,7 +109,8 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
-        for (QLineEdit *edit : {fields.EditServerIp, fields.EditGateway}) {
+        for (QLineEdit *edit :
+             {Control<QLineEdit>(fields, "EditServerIp"), Control<QLineEdit>(fields, "EditGateway")}) {
             edit->setText(start);
             QCOMPARE(edit->text(), start);
             TypeKeys(edit, keys);
@@ -125,7 +127,7 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        QLineEdit *edit = form.Form().EditDNS;
+        QLineEdit *edit = Control<QLineEdit>(form.Form(), "EditDNS");
         edit->clear();
         TypeKeys(edit, QStringLiteral("1"));
         QCOMPARE(TypingMaxLength(edit), 15);
@@ -177,10 +179,11 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
+        QLineEdit *editTimeOut = Control<QLineEdit>(fields, "EditTimeOut");
         TMessageRecorder messages;
-        fields.EditTimeOut->setText(QStringLiteral("12a45"));
+        editTimeOut->setText(QStringLiteral("12a45"));
         QCOMPARE(messages.Messages, QStringList{QStringLiteral("'12a45' n'est pas une valeur entière correcte")});
-        QCOMPARE(fields.CheckedEdits().LastAcceptedText(fields.EditTimeOut), QStringLiteral("30"));
+        QCOMPARE(fields.CheckedEdits().LastAcceptedText(editTimeOut), QStringLiteral("30"));
     }
 
     void hexaKeyTyping_data()
@@ -208,9 +211,9 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
-        fields.CheckWep->click();
-        fields.CheckHexaWepKey1->click();
-        QLineEdit *edit = fields.EditWepKey1;
+        Control<QCheckBox>(fields, "CheckWep")->click();
+        Control<QCheckBox>(fields, "CheckHexaWepKey1")->click();
+        QLineEdit *edit = Control<QLineEdit>(fields, "EditWepKey1");
         QCOMPARE(TypingMaxLength(edit), 10);
         edit->setText(start);
         if (caretBefore >= 0)
@@ -226,11 +229,12 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
-        QLineEdit *edit = fields.EditVorlPassword;
+        QCheckBox *checkMD5 = Control<QCheckBox>(fields, "CheckMD5");
+        QLineEdit *edit = Control<QLineEdit>(fields, "EditVorlPassword");
         TypeKeys(edit, QStringLiteral("mot"));
         QCOMPARE(FieldLook(edit), TFieldLook::Normal);
         edit->clear();
-        fields.CheckMD5->click();
+        checkMD5->click();
         QCOMPARE(TypingMaxLength(edit), 32);
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged); // empty is not a digest
         TypeKeys(edit, QStringLiteral("0g123456789abcdef0123456789ABCDEF9"));
@@ -239,9 +243,9 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
         // The agent's box runs the same handler, which looks at CheckMD5 only.
-        fields.CheckConfAgent->click();
+        Control<QCheckBox>(fields, "CheckConfAgent")->click();
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
-        fields.CheckMD5->click();
+        checkMD5->click();
         QCOMPARE(TypingMaxLength(edit), NoMaxLength);
         QCOMPARE(FieldLook(edit), TFieldLook::Normal);
         TypeKeys(edit, QStringLiteral("xyz"));
@@ -302,8 +306,8 @@ private slots:
         QFETCH(bool, drop);
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        form.Form().CheckWep->click();
-        form.Form().CheckHexaWepKey1->click();
+        Control<QCheckBox>(form.Form(), "CheckWep")->click();
+        Control<QCheckBox>(form.Form(), "CheckHexaWepKey1")->click();
         auto *edit = form.findChild<QLineEdit *>(field);
         edit->setText(start);
         if (drop) {
@@ -385,18 +389,21 @@ private slots:
         form.findChild<QCheckBox *>(first)->click();
         form.findChild<QCheckBox *>(then)->click();
         QStringList on;
-        for (QCheckBox *box : {fields.CheckWep, fields.CheckWpa, fields.CheckWpa2, fields.CheckEap})
+        for (QCheckBox *box : {Control<QCheckBox>(fields, "CheckWep"), Control<QCheckBox>(fields, "CheckWpa"),
+                               Control<QCheckBox>(fields, "CheckWpa2"), Control<QCheckBox>(fields, "CheckEap")})
             if (box->isChecked())
                 on << box->objectName();
         QCOMPARE(on.join(QLatin1Char(' ')), ticked);
         for (QWidget *control : std::initializer_list<QWidget *>{
-                 fields.ComboDefaultKey, fields.ComboWepKeyLen, fields.EditWepKey1, fields.EditWepKey2,
-                 fields.EditWepKey3, fields.EditWepKey4, fields.CheckHexaWepKey1, fields.CheckHexaWepKey2,
-                 fields.CheckHexaWepKey3, fields.CheckHexaWepKey4})
+                 Control<QComboBox>(fields, "ComboDefaultKey"), Control<QComboBox>(fields, "ComboWepKeyLen"),
+                 Control<QLineEdit>(fields, "EditWepKey1"), Control<QLineEdit>(fields, "EditWepKey2"),
+                 Control<QLineEdit>(fields, "EditWepKey3"), Control<QLineEdit>(fields, "EditWepKey4"),
+                 Control<QCheckBox>(fields, "CheckHexaWepKey1"), Control<QCheckBox>(fields, "CheckHexaWepKey2"),
+                 Control<QCheckBox>(fields, "CheckHexaWepKey3"), Control<QCheckBox>(fields, "CheckHexaWepKey4")})
             QVERIFY2(control->isEnabled() == wepControls, qPrintable(control->objectName()));
-        QTEST(fields.EditWpaPassphrase->isEnabled(), "passphrase");
-        QTEST(fields.EditEapId->isEnabled(), "eapEdits");
-        QTEST(fields.EditEapPassword->isEnabled(), "eapEdits");
+        QTEST(Control<QLineEdit>(fields, "EditWpaPassphrase")->isEnabled(), "passphrase");
+        QTEST(Control<QLineEdit>(fields, "EditEapId")->isEnabled(), "eapEdits");
+        QTEST(Control<QLineEdit>(fields, "EditEapPassword")->isEnabled(), "eapEdits");
     }
 
     void keyLengthsAndLooks()
@@ -404,28 +411,34 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
-        fields.CheckWep->click();
-        fields.EditWepKey1->setText(QStringLiteral("abcdefghijklm"));
-        fields.EditWepKey3->setText(QStringLiteral("abcdefghijkl"));
-        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Flagged);          // 13 characters for 64 bits
-        QCOMPARE(fields.EditWepKey1->text(), QStringLiteral("abcdefghijklm")); // never cut
+        QLineEdit *editWepKey2 = Control<QLineEdit>(fields, "EditWepKey2");
+        QComboBox *comboWepKeyLen = Control<QComboBox>(fields, "ComboWepKeyLen");
+        QLineEdit *editWepKey3 = Control<QLineEdit>(fields, "EditWepKey3");
+        QLineEdit *editWepKey1 = Control<QLineEdit>(fields, "EditWepKey1");
+        Control<QCheckBox>(fields, "CheckWep")->click();
+        editWepKey1->setText(QStringLiteral("abcdefghijklm"));
+        editWepKey3->setText(QStringLiteral("abcdefghijkl"));
+        QCOMPARE(FieldLook(editWepKey1),
+                 TFieldLook::Flagged);                                  // 13 characters for 64 bits
+        QCOMPARE(editWepKey1->text(), QStringLiteral("abcdefghijklm")); // never cut
 
-        fields.ComboWepKeyLen->setFocus();
-        QTest::keyClick(fields.ComboWepKeyLen, Qt::Key_Down); // the user picks "128 bits"
-        fields.CheckHexaWepKey2->click();
-        QCOMPARE(TypingMaxLength(fields.EditWepKey2), 26);
-        for (QLineEdit *edit : {fields.EditWepKey1, fields.EditWepKey3, fields.EditWepKey4})
+        comboWepKeyLen->setFocus();
+        QTest::keyClick(comboWepKeyLen, Qt::Key_Down); // the user picks "128 bits"
+        Control<QCheckBox>(fields, "CheckHexaWepKey2")->click();
+        QCOMPARE(TypingMaxLength(editWepKey2), 26);
+        for (QLineEdit *edit : {editWepKey1, editWepKey3, Control<QLineEdit>(fields, "EditWepKey4")})
             QCOMPARE(TypingMaxLength(edit), 13);
-        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Normal);
-        QCOMPARE(FieldLook(fields.EditWepKey3), TFieldLook::Flagged);
-        QVERIFY(ShowsFlaggedColours(fields.EditWepKey3));
-        QCOMPARE(FieldLook(fields.EditWepKey2), TFieldLook::Normal); // empty, whatever the others hold
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Normal);
+        QCOMPARE(FieldLook(editWepKey3), TFieldLook::Flagged);
+        QVERIFY(ShowsFlaggedColours(editWepKey3));
+        QCOMPARE(FieldLook(editWepKey2),
+                 TFieldLook::Normal); // empty, whatever the others hold
 
         // Key 1 in "Hexa" form is now too short, as 26 are needed.
-        fields.CheckHexaWepKey1->click();
-        QCOMPARE(TypingMaxLength(fields.EditWepKey1), 26);
-        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Flagged);
-        QCOMPARE(fields.EditWepKey1->text(), QStringLiteral("abcdefghijklm"));
+        Control<QCheckBox>(fields, "CheckHexaWepKey1")->click();
+        QCOMPARE(TypingMaxLength(editWepKey1), 26);
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Flagged);
+        QCOMPARE(editWepKey1->text(), QStringLiteral("abcdefghijklm"));
     }
 
     // --- the three control-event rules -------------------------------------------------
@@ -435,38 +448,45 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
-        fields.CheckWep->click();
-        fields.EditWepKey1->setText(QStringLiteral("abcde"));
-        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Normal);
+        QLineEdit *editServerPort = Control<QLineEdit>(fields, "EditServerPort");
+        QCheckBox *checkWpa = Control<QCheckBox>(fields, "CheckWpa");
+        QCheckBox *checkWep = Control<QCheckBox>(fields, "CheckWep");
+        QLineEdit *editLocalIp = Control<QLineEdit>(fields, "EditLocalIp");
+        QLineEdit *editWpaPassphrase = Control<QLineEdit>(fields, "EditWpaPassphrase");
+        QComboBox *comboWepKeyLen = Control<QComboBox>(fields, "ComboWepKeyLen");
+        QLineEdit *editWepKey1 = Control<QLineEdit>(fields, "EditWepKey1");
+        checkWep->click();
+        editWepKey1->setText(QStringLiteral("abcde"));
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Normal);
 
         // A list's index set from code runs no handler...
-        fields.ComboWepKeyLen->setCurrentIndex(1);
-        QCOMPARE(TypingMaxLength(fields.EditWepKey1), 5);
-        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Normal);
+        comboWepKeyLen->setCurrentIndex(1);
+        QCOMPARE(TypingMaxLength(editWepKey1), 5);
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Normal);
         // ...the user's choice does.
-        QTest::keyClick(fields.ComboWepKeyLen, Qt::Key_Up);
-        QTest::keyClick(fields.ComboWepKeyLen, Qt::Key_Down);
-        QCOMPARE(TypingMaxLength(fields.EditWepKey1), 13);
-        QCOMPARE(FieldLook(fields.EditWepKey1), TFieldLook::Flagged);
+        QTest::keyClick(comboWepKeyLen, Qt::Key_Up);
+        QTest::keyClick(comboWepKeyLen, Qt::Key_Down);
+        QCOMPARE(TypingMaxLength(editWepKey1), 13);
+        QCOMPARE(FieldLook(editWepKey1), TFieldLook::Flagged);
 
         // A box set from code runs its handler, only when its state changes.
-        fields.CheckWpa->setChecked(true);
-        QVERIFY(fields.EditWpaPassphrase->isEnabled());
-        QVERIFY(!fields.CheckWep->isChecked());
-        fields.EditWpaPassphrase->setEnabled(false);
-        fields.CheckWpa->setChecked(true);
-        QVERIFY(!fields.EditWpaPassphrase->isEnabled());
+        checkWpa->setChecked(true);
+        QVERIFY(editWpaPassphrase->isEnabled());
+        QVERIFY(!checkWep->isChecked());
+        editWpaPassphrase->setEnabled(false);
+        checkWpa->setChecked(true);
+        QVERIFY(!editWpaPassphrase->isEnabled());
 
         // An edit's text set from code runs its check.
-        fields.EditServerPort->setText(QStringLiteral("70000"));
-        QCOMPARE(fields.EditServerPort->text(), QStringLiteral("80"));
+        editServerPort->setText(QStringLiteral("70000"));
+        QCOMPARE(editServerPort->text(), QStringLiteral("80"));
 
         // DHCP leaves the addresses enabled and editable.
-        fields.CheckDHCP->click();
-        QVERIFY(fields.EditLocalIp->isEnabled());
-        fields.EditLocalIp->clear();
-        TypeKeys(fields.EditLocalIp, QStringLiteral("10"));
-        QCOMPARE(fields.EditLocalIp->text(), QStringLiteral("10"));
+        Control<QCheckBox>(fields, "CheckDHCP")->click();
+        QVERIFY(editLocalIp->isEnabled());
+        editLocalIp->clear();
+        TypeKeys(editLocalIp, QStringLiteral("10"));
+        QCOMPARE(editLocalIp->text(), QStringLiteral("10"));
     }
 
     // A text longer than the limit, put in from a document, stays whole:
@@ -475,8 +495,8 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        form.Form().CheckWep->click();
-        QLineEdit *edit = form.Form().EditWepKey4;
+        Control<QCheckBox>(form.Form(), "CheckWep")->click();
+        QLineEdit *edit = Control<QLineEdit>(form.Form(), "EditWepKey4");
         edit->setText(QStringLiteral("abcdefg"));
         QCOMPARE(edit->text(), QStringLiteral("abcdefg"));
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);

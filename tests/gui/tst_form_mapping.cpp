@@ -2,6 +2,7 @@
 // into the fields (File Open), fields into documents (File Save), and what
 // each of them leaves alone when it fails.
 #include "checked_edits.h"
+#include "control.h"
 #include "form_fixture.h"
 #include "md5.h"
 
@@ -25,7 +26,8 @@ namespace {
 QStringList Snapshot(TMainForm &form)
 {
     QStringList state;
-    for (QGroupBox *group : {form.Form().GroupVorlenta, form.Form().GroupWifi}) {
+    for (QGroupBox *group :
+         {Control<QGroupBox>(form.Form(), "GroupVorlenta"), Control<QGroupBox>(form.Form(), "GroupWifi")}) {
         for (QLineEdit *edit : group->findChildren<QLineEdit *>())
             if (edit->objectName().startsWith(QLatin1String("Edit")))
                 state << QStringLiteral("%1=%2 %3").arg(edit->objectName(), edit->text()).arg(edit->isEnabled());
@@ -109,7 +111,8 @@ private slots:
         m_afterNew = std::make_unique<TFormFixture>();
         TMainForm &form = m_afterNew->Start({QStringLiteral("log")});
         TConfigForm &fields = form.Form();
-        for (QGroupBox *group : {fields.GroupVorlenta, fields.GroupWifi}) {
+        for (QGroupBox *group :
+             {Control<QGroupBox>(fields, "GroupVorlenta"), Control<QGroupBox>(fields, "GroupWifi")}) {
             for (QComboBox *combo : group->findChildren<QComboBox *>())
                 combo->setCurrentIndex(combo->currentIndex() == 0 ? combo->count() - 1 : 0);
             for (QCheckBox *box : group->findChildren<QCheckBox *>())
@@ -118,10 +121,10 @@ private slots:
                 if (edit->objectName().startsWith(QLatin1String("Edit")))
                     edit->setText(QStringLiteral("12"));
         }
-        fields.EditLocalIp->setEnabled(false);
-        fields.CheckEap->setChecked(true);
-        form.LblFileName->setText(QStringLiteral("/tmp/autre.xml"));
-        form.FileNew->trigger();
+        Control<QLineEdit>(fields, "EditLocalIp")->setEnabled(false);
+        Control<QCheckBox>(fields, "CheckEap")->setChecked(true);
+        Control<QLabel>(form, "LblFileName")->setText(QStringLiteral("/tmp/autre.xml"));
+        Control<QAction>(form, "FileNew")->trigger();
         ClearModes();
     }
     void cleanupTestCase() { m_afterNew.reset(); }
@@ -240,78 +243,81 @@ private slots:
         QFETCH(QString, method);
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("log")});
+        QLabel *lblFileName = Control<QLabel>(form, "LblFileName");
         TConfigForm &fields = form.Form();
+        QComboBox *comboWepKeyLen = Control<QComboBox>(fields, "ComboWepKeyLen");
+        QCheckBox *checkWep = Control<QCheckBox>(fields, "CheckWep");
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
 
-        fields.EditLogin->setText(QStringLiteral("salle-organisateur"));
-        fields.CheckMD5->setChecked(true);
-        Type(fields.EditVorlPassword, QStringLiteral("0123456789abcdef0123456789ABCDEF"));
-        Type(fields.EditServerIp, QStringLiteral("192.168.10.2"));
-        Type(fields.EditServerPort, QStringLiteral("8443"));
-        fields.EditAgent->setText(QStringLiteral("Agent 7"));
-        fields.CheckConfAgent->setChecked(true);
-        fields.ComboHttp->setCurrentIndex(0);
-        fields.EditHost->setText(QStringLiteral("essai.example"));
-        fields.ComboArdane->setCurrentIndex(1);
-        fields.EditPreprod->setText(QStringLiteral("recette"));
-        Type(fields.EditTimeOut, QStringLiteral("45"));
-        fields.ComboDecomp->setCurrentIndex(2);
-        fields.ComboBilletsJour->setCurrentIndex(2);
-        fields.ComboName->setCurrentIndex(2);
-        fields.ComboOffline->setCurrentIndex(2);
-        fields.ComboBeep->setCurrentIndex(1);
-        fields.ComboVibreur->setCurrentIndex(2);
-        fields.ComboManualCounter->setCurrentIndex(1);
-        fields.ComboComp->setCurrentIndex(0);
-        fields.EditRepCheckTolerance->setText(QStringLiteral("15"));
-        fields.EditDoubleScanCheckTolerance->setText(QStringLiteral("3"));
-        fields.EditZone->setText(QStringLiteral("Balcon"));
-        fields.CheckConfZone->setChecked(true);
-        fields.CheckDHCP->setChecked(true);
-        Type(fields.EditLocalIp, QStringLiteral("10.1.2.3"));
-        Type(fields.EditSubnetMask, QStringLiteral("255.255.0.0"));
-        Type(fields.EditDNS, QStringLiteral("10.1.0.1"));
-        Type(fields.EditGateway, QStringLiteral("10.1.0.254"));
-        fields.EditLocalName->setText(QStringLiteral("douchette 3"));
-        fields.EditSSID->setText(QStringLiteral("Salle"));
-        fields.ComboSystemScale->setCurrentIndex(2);
-        fields.ComboPreamble->setCurrentIndex(2);
-        fields.CheckPowerSaving->setChecked(false);
-        fields.CheckAdHoc->setChecked(true);
-        fields.ComboAuthentication->setCurrentIndex(0);
-        fields.CheckWep->setChecked(true);
-        QTest::keyClick(fields.ComboWepKeyLen, Qt::Key_Down); // the user's choice: "128 bits"
-        QCOMPARE(fields.ComboWepKeyLen->currentIndex(), 1);
-        fields.ComboDefaultKey->setCurrentIndex(2);
-        fields.CheckHexaWepKey2->setChecked(true);
-        Type(fields.EditWepKey1, QStringLiteral("abcdefghijklm"));
-        Type(fields.EditWepKey2, QStringLiteral("00112233445566778899AaBbCc"));
-        fields.EditWpaPassphrase->setText(QStringLiteral("phrase secrète"));
-        fields.EditEapId->setText(QStringLiteral("eap-id"));
-        fields.EditEapPassword->setText(QStringLiteral("eap-mdp"));
+        Control<QLineEdit>(fields, "EditLogin")->setText(QStringLiteral("salle-organisateur"));
+        Control<QCheckBox>(fields, "CheckMD5")->setChecked(true);
+        Type(Control<QLineEdit>(fields, "EditVorlPassword"), QStringLiteral("0123456789abcdef0123456789ABCDEF"));
+        Type(Control<QLineEdit>(fields, "EditServerIp"), QStringLiteral("192.168.10.2"));
+        Type(Control<QLineEdit>(fields, "EditServerPort"), QStringLiteral("8443"));
+        Control<QLineEdit>(fields, "EditAgent")->setText(QStringLiteral("Agent 7"));
+        Control<QCheckBox>(fields, "CheckConfAgent")->setChecked(true);
+        Control<QComboBox>(fields, "ComboHttp")->setCurrentIndex(0);
+        Control<QLineEdit>(fields, "EditHost")->setText(QStringLiteral("essai.example"));
+        Control<QComboBox>(fields, "ComboArdane")->setCurrentIndex(1);
+        Control<QLineEdit>(fields, "EditPreprod")->setText(QStringLiteral("recette"));
+        Type(Control<QLineEdit>(fields, "EditTimeOut"), QStringLiteral("45"));
+        Control<QComboBox>(fields, "ComboDecomp")->setCurrentIndex(2);
+        Control<QComboBox>(fields, "ComboBilletsJour")->setCurrentIndex(2);
+        Control<QComboBox>(fields, "ComboName")->setCurrentIndex(2);
+        Control<QComboBox>(fields, "ComboOffline")->setCurrentIndex(2);
+        Control<QComboBox>(fields, "ComboBeep")->setCurrentIndex(1);
+        Control<QComboBox>(fields, "ComboVibreur")->setCurrentIndex(2);
+        Control<QComboBox>(fields, "ComboManualCounter")->setCurrentIndex(1);
+        Control<QComboBox>(fields, "ComboComp")->setCurrentIndex(0);
+        Control<QLineEdit>(fields, "EditRepCheckTolerance")->setText(QStringLiteral("15"));
+        Control<QLineEdit>(fields, "EditDoubleScanCheckTolerance")->setText(QStringLiteral("3"));
+        Control<QLineEdit>(fields, "EditZone")->setText(QStringLiteral("Balcon"));
+        Control<QCheckBox>(fields, "CheckConfZone")->setChecked(true);
+        Control<QCheckBox>(fields, "CheckDHCP")->setChecked(true);
+        Type(Control<QLineEdit>(fields, "EditLocalIp"), QStringLiteral("10.1.2.3"));
+        Type(Control<QLineEdit>(fields, "EditSubnetMask"), QStringLiteral("255.255.0.0"));
+        Type(Control<QLineEdit>(fields, "EditDNS"), QStringLiteral("10.1.0.1"));
+        Type(Control<QLineEdit>(fields, "EditGateway"), QStringLiteral("10.1.0.254"));
+        Control<QLineEdit>(fields, "EditLocalName")->setText(QStringLiteral("douchette 3"));
+        Control<QLineEdit>(fields, "EditSSID")->setText(QStringLiteral("Salle"));
+        Control<QComboBox>(fields, "ComboSystemScale")->setCurrentIndex(2);
+        Control<QComboBox>(fields, "ComboPreamble")->setCurrentIndex(2);
+        Control<QCheckBox>(fields, "CheckPowerSaving")->setChecked(false);
+        Control<QCheckBox>(fields, "CheckAdHoc")->setChecked(true);
+        Control<QComboBox>(fields, "ComboAuthentication")->setCurrentIndex(0);
+        checkWep->setChecked(true);
+        QTest::keyClick(comboWepKeyLen, Qt::Key_Down); // the user's choice: "128 bits"
+        QCOMPARE(comboWepKeyLen->currentIndex(), 1);
+        Control<QComboBox>(fields, "ComboDefaultKey")->setCurrentIndex(2);
+        Control<QCheckBox>(fields, "CheckHexaWepKey2")->setChecked(true);
+        Type(Control<QLineEdit>(fields, "EditWepKey1"), QStringLiteral("abcdefghijklm"));
+        Type(Control<QLineEdit>(fields, "EditWepKey2"), QStringLiteral("00112233445566778899AaBbCc"));
+        Control<QLineEdit>(fields, "EditWpaPassphrase")->setText(QStringLiteral("phrase secrète"));
+        Control<QLineEdit>(fields, "EditEapId")->setText(QStringLiteral("eap-id"));
+        Control<QLineEdit>(fields, "EditEapPassword")->setText(QStringLiteral("eap-mdp"));
         if (method.isEmpty())
-            fields.CheckWep->setChecked(false);
+            checkWep->setChecked(false);
         else
             form.findChild<QCheckBox *>(method)->setChecked(true);
         const QStringList before = Snapshot(form);
 
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("douchette.xml"));
-        form.FileSave->trigger();
+        Control<QAction>(form, "FileSave")->trigger();
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(dialog.Suffix, QStringLiteral("xml"));
         QVERIFY(dialog.Filters.join(QLatin1Char(';')).contains(QLatin1String("*.xml")));
         QVERIFY(QFile::exists(dialog.Answer));
         const QString shown = QDir::toNativeSeparators(dialog.Answer);
-        QCOMPARE(form.LblFileName->text(), shown);
+        QCOMPARE(lblFileName->text(), shown);
 
-        form.FileNew->trigger();
+        Control<QAction>(form, "FileNew")->trigger();
         QVERIFY(Snapshot(form) != before);
-        form.FileOpen->trigger();
+        Control<QAction>(form, "FileOpen")->trigger();
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(Snapshot(form), before);
-        QCOMPARE(form.LblFileName->text(), shown);
+        QCOMPARE(lblFileName->text(), shown);
         const QStringList log = fixture.LogMessages();
         QVERIFY(log.contains(QStringLiteral("Save File : ") + shown));
         QVERIFY(log.contains(QStringLiteral("Open File : ") + shown));
@@ -385,18 +391,22 @@ private slots:
         QVERIFY(WriteConfig(dialog.Answer, changes));
         // A digest in the field before: a plain password opened then must
         // not be judged (and refused) as one.
-        fields.CheckMD5->setChecked(true);
+        Control<QCheckBox>(fields, "CheckMD5")->setChecked(true);
 
-        form.FileOpen->trigger();
+        Control<QAction>(form, "FileOpen")->trigger();
         QCOMPARE(messages.Messages, QStringList());
         for (const QString &line : expected) {
             const qsizetype equal = line.indexOf(QLatin1Char('='));
             QCOMPARE(QString(line.left(equal) + '=' + PropertyText(form, line.left(equal))), line);
         }
         // What the checked fields show is what their live checks start from.
-        for (QLineEdit *edit : {fields.EditServerIp, fields.EditServerPort, fields.EditTimeOut, fields.EditLocalIp,
-                                fields.EditSubnetMask, fields.EditDNS, fields.EditGateway, fields.EditVorlPassword,
-                                fields.EditWepKey1, fields.EditWepKey2, fields.EditWepKey3, fields.EditWepKey4})
+        for (QLineEdit *edit :
+             {Control<QLineEdit>(fields, "EditServerIp"), Control<QLineEdit>(fields, "EditServerPort"),
+              Control<QLineEdit>(fields, "EditTimeOut"), Control<QLineEdit>(fields, "EditLocalIp"),
+              Control<QLineEdit>(fields, "EditSubnetMask"), Control<QLineEdit>(fields, "EditDNS"),
+              Control<QLineEdit>(fields, "EditGateway"), Control<QLineEdit>(fields, "EditVorlPassword"),
+              Control<QLineEdit>(fields, "EditWepKey1"), Control<QLineEdit>(fields, "EditWepKey2"),
+              Control<QLineEdit>(fields, "EditWepKey3"), Control<QLineEdit>(fields, "EditWepKey4")})
             QCOMPARE(edit->objectName() + '=' + fields.CheckedEdits().LastAcceptedText(edit),
                      edit->objectName() + '=' + edit->text());
     }
@@ -461,6 +471,7 @@ private slots:
         QFETCH(QString, element);
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("log")});
+        QAction *fileOpen = Control<QAction>(form, "FileOpen");
         TDialogStub dialog;
         dialog.Install(form);
         const QDir dir(fixture.AppDir.path());
@@ -471,18 +482,18 @@ private slots:
 
         TMessageRecorder messages;
         dialog.Answer = a;
-        form.FileOpen->trigger();
+        fileOpen->trigger();
         const QString fromA = edit->text();
         QVERIFY(fromA != text);
         dialog.Answer = b;
-        form.FileOpen->trigger();
+        fileOpen->trigger();
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(edit->text(), text);
         QCOMPARE(FieldLook(edit), TFieldLook::Flagged);
         QCOMPARE(form.Form().CheckedEdits().LastAcceptedText(edit), text);
 
         dialog.Answer = dir.filePath(QStringLiteral("saved.xml"));
-        form.FileSave->trigger();
+        Control<QAction>(form, "FileSave")->trigger();
         if (code != 0) {
             const QString message = TError().ErrorText(code);
             QCOMPARE(messages.Messages, QStringList{message});
@@ -510,9 +521,9 @@ private slots:
         QVERIFY(WriteConfig(dialog.Answer, {QStringLiteral("Config_Vorlenta/Server_Address=010.0.0.1"),
                                             QStringLiteral("Config_Vorlenta/Server_Port=70000"), wep + "Wep_Setting=1",
                                             wep + "Wep_Key1/Hexa=012345678g"}));
-        form.FileOpen->trigger();
+        Control<QAction>(form, "FileOpen")->trigger();
 
-        QLineEdit *address = fields.EditServerIp;
+        QLineEdit *address = Control<QLineEdit>(fields, "EditServerIp");
         address->end(false);
         QTest::keyClicks(address, QStringLiteral("5"));
         QCOMPARE(address->text(), QStringLiteral("010.0.0.1"));
@@ -520,7 +531,7 @@ private slots:
         QCOMPARE(address->text(), QStringLiteral("10.0.0.1"));
         QCOMPARE(FieldLook(address), TFieldLook::Normal);
 
-        QLineEdit *port = fields.EditServerPort;
+        QLineEdit *port = Control<QLineEdit>(fields, "EditServerPort");
         port->end(false);
         QTest::keyClick(port, Qt::Key_1); // past 5 digits
         QCOMPARE(port->text(), QStringLiteral("70000"));
@@ -528,7 +539,7 @@ private slots:
         QCOMPARE(port->text(), QStringLiteral("7000"));
         QCOMPARE(FieldLook(port), TFieldLook::Normal);
 
-        QLineEdit *key = fields.EditWepKey1;
+        QLineEdit *key = Control<QLineEdit>(fields, "EditWepKey1");
         key->end(false);
         QTest::keyClick(key, Qt::Key_Backspace);
         QTest::keyClicks(key, QStringLiteral("x"));
@@ -538,7 +549,7 @@ private slots:
         QCOMPARE(FieldLook(key), TFieldLook::Normal);
 
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("saved.xml"));
-        form.FileSave->trigger();
+        Control<QAction>(form, "FileSave")->trigger();
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/Server_Address")),
                  QStringLiteral("10.0.0.1"));
@@ -598,7 +609,7 @@ private slots:
         QCOMPARE(combo->currentIndex(), index);
         QTEST(combo->currentText(), "shown");
 
-        form.FileSave->trigger();
+        Control<QAction>(form, "FileSave")->trigger();
         QCOMPARE(messages.Messages, QStringList());
         const std::pair<const char *, const char *> elements[] = {{"ComboHttp", "Http_Version"},
                                                                   {"ComboArdane", "Ardane"},
@@ -646,19 +657,19 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        fields.EditLogin->setText(QStringLiteral("ancien"));
-        fields.ComboBeep->setCurrentIndex(0);
-        fields.CheckWpa->setChecked(true);
+        Control<QLineEdit>(fields, "EditLogin")->setText(QStringLiteral("ancien"));
+        Control<QComboBox>(fields, "ComboBeep")->setCurrentIndex(0);
+        Control<QCheckBox>(fields, "CheckWpa")->setChecked(true);
         const QStringList before = Snapshot(form);
         const QStringList logBefore = fixture.LogMessages();
 
         TMessageRecorder messages;
-        form.FileOpen->trigger();
+        Control<QAction>(form, "FileOpen")->trigger();
         QCOMPARE(messages.Messages.size(), 1);
         if (!message.isEmpty())
             QCOMPARE(messages.Messages.constFirst(), message);
         QCOMPARE(Snapshot(form), before);
-        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), QStringLiteral("New File"));
         QCOMPARE(fixture.LogMessages(), logBefore);
     }
 
@@ -669,14 +680,14 @@ private slots:
         TMessageRecorder messages;
         TDialogStub dialog; // answers nothing: cancelled
         dialog.Install(form);
-        form.Form().EditLogin->setText(QStringLiteral("gardé"));
+        Control<QLineEdit>(form.Form(), "EditLogin")->setText(QStringLiteral("gardé"));
         const QStringList before = Snapshot(form);
         const QStringList logBefore = fixture.LogMessages();
-        form.FileOpen->trigger();
-        form.FileSave->trigger();
+        Control<QAction>(form, "FileOpen")->trigger();
+        Control<QAction>(form, "FileSave")->trigger();
         QCOMPARE(dialog.Runs, 2);
         QCOMPARE(Snapshot(form), before);
-        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), QStringLiteral("New File"));
         QCOMPARE(fixture.LogMessages(), logBefore);
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(QDir(fixture.AppDir.path()).entryList({QStringLiteral("*.xml")}), QStringList());
@@ -690,27 +701,29 @@ private slots:
         QVERIFY(first.isValid() && second.isValid());
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QAction *fileOpen = Control<QAction>(form, "FileOpen");
+        QAction *fileSave = Control<QAction>(form, "FileSave");
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
-        form.FileSave->trigger();
+        fileSave->trigger();
         QVERIFY(dialog.Folder != first.path() && dialog.Folder != second.path());
 
         dialog.Answer = QDir(first.path()).filePath(QStringLiteral("absent.xml"));
-        form.FileOpen->trigger();
+        fileOpen->trigger();
         QCOMPARE(messages.Messages.size(), 1); // the file is missing
         dialog.Answer.clear();
-        form.FileSave->trigger();
+        fileSave->trigger();
         QCOMPARE(dialog.Folder, first.path());
-        form.FileOpen->trigger(); // the cancel left it there
+        fileOpen->trigger(); // the cancel left it there
         QCOMPARE(dialog.Folder, first.path());
 
         dialog.Answer = QDir(second.path()).filePath(QStringLiteral("douchette.xml"));
-        form.FileSave->trigger();
+        fileSave->trigger();
         QVERIFY(QFile::exists(dialog.Answer));
-        form.FileOpen->trigger();
+        fileOpen->trigger();
         QCOMPARE(dialog.Folder, second.path());
-        QCOMPARE(form.LblFileName->text(), QDir::toNativeSeparators(dialog.Answer));
+        QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), QDir::toNativeSeparators(dialog.Answer));
     }
 
     // The password element never holds the plain password; the digest is
@@ -735,22 +748,24 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
         TConfigForm &fields = form.Form();
+        QLineEdit *editVorlPassword = Control<QLineEdit>(fields, "EditVorlPassword");
+        QCheckBox *checkMD5 = Control<QCheckBox>(fields, "CheckMD5");
         TMessageRecorder messages;
         TDialogStub dialog;
         dialog.Install(form);
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("pw.xml"));
-        fields.CheckMD5->setChecked(md5);
-        fields.EditVorlPassword->setText(typed);
-        form.FileSave->trigger();
+        checkMD5->setChecked(md5);
+        editVorlPassword->setText(typed);
+        Control<QAction>(form, "FileSave")->trigger();
         QCOMPARE(messages.Messages, QStringList());
         QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/Password")), QString());
         QCOMPARE(ElementText(dialog.Answer, QStringLiteral("Config_Vorlenta/Password_MD5")), digest);
 
         // Opened again, the field holds the digest, judged as one.
-        form.FileNew->trigger();
-        form.FileOpen->trigger();
-        QCOMPARE(fields.EditVorlPassword->text(), digest);
-        QVERIFY(fields.CheckMD5->isChecked());
+        Control<QAction>(form, "FileNew")->trigger();
+        Control<QAction>(form, "FileOpen")->trigger();
+        QCOMPARE(editVorlPassword->text(), digest);
+        QVERIFY(checkMD5->isChecked());
     }
 
     // Empty numeric fields and lists without selection have their own
@@ -764,13 +779,18 @@ private slots:
         TDialogStub dialog;
         dialog.Install(form);
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("vide.xml"));
-        for (QLineEdit *edit : {fields.EditServerPort, fields.EditTimeOut, fields.EditZone,
-                                fields.EditRepCheckTolerance, fields.EditDoubleScanCheckTolerance})
+        for (QLineEdit *edit :
+             {Control<QLineEdit>(fields, "EditServerPort"), Control<QLineEdit>(fields, "EditTimeOut"),
+              Control<QLineEdit>(fields, "EditZone"), Control<QLineEdit>(fields, "EditRepCheckTolerance"),
+              Control<QLineEdit>(fields, "EditDoubleScanCheckTolerance")})
             edit->clear();
-        for (QComboBox *combo : {fields.ComboBeep, fields.ComboHttp, fields.ComboArdane, fields.ComboExternCheck,
-                                 fields.ComboManualCounter, fields.ComboSystemScale, fields.ComboPreamble})
+        for (QComboBox *combo :
+             {Control<QComboBox>(fields, "ComboBeep"), Control<QComboBox>(fields, "ComboHttp"),
+              Control<QComboBox>(fields, "ComboArdane"), Control<QComboBox>(fields, "ComboExternCheck"),
+              Control<QComboBox>(fields, "ComboManualCounter"), Control<QComboBox>(fields, "ComboSystemScale"),
+              Control<QComboBox>(fields, "ComboPreamble")})
             combo->setCurrentIndex(-1);
-        form.FileSave->trigger();
+        Control<QAction>(form, "FileSave")->trigger();
         QCOMPARE(messages.Messages, QStringList());
         const std::pair<const char *, const char *> expected[] = {
             {"Config_Vorlenta/Server_Port", "0"},
@@ -821,7 +841,7 @@ private slots:
         TDialogStub dialog;
         dialog.Install(form);
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("refus.xml"));
-        form.Form().CheckWep->setChecked(true);
+        Control<QCheckBox>(form.Form(), "CheckWep")->setChecked(true);
         auto *edit = form.findChild<QLineEdit *>(field);
         edit->setText(text);
         QCOMPARE(edit->text(), text);
@@ -829,12 +849,12 @@ private slots:
 
         // The message box comes first, the log line after it.
         TLogAtMessage messages(fixture);
-        form.FileSave->trigger();
+        Control<QAction>(form, "FileSave")->trigger();
         QCOMPARE(messages.Messages, QStringList{message});
         QCOMPARE(messages.LogAtShow, QList<QStringList>{logBefore});
         QCOMPARE(fixture.LogMessages(), logged ? logBefore + QStringList{message} : logBefore);
         QVERIFY(!QFile::exists(dialog.Answer));
-        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), QStringLiteral("New File"));
         QCOMPARE(edit->text(), text);
     }
 
@@ -848,10 +868,10 @@ private slots:
         dialog.Answer = QDir(fixture.AppDir.path()).filePath(QStringLiteral("absent/sous/dossier.xml"));
         const QStringList logBefore = fixture.LogMessages();
         TMessageRecorder messages;
-        form.FileSave->trigger();
+        Control<QAction>(form, "FileSave")->trigger();
         QCOMPARE(messages.Messages.size(), 1);
         QVERIFY(!QFile::exists(dialog.Answer));
-        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
+        QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), QStringLiteral("New File"));
         QCOMPARE(fixture.LogMessages(), logBefore);
     }
 };

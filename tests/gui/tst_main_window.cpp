@@ -1,4 +1,5 @@
 #include "about_box.h"
+#include "control.h"
 #include "gui_fixture.h"
 #include "message_recorder.h"
 #include "quit_requests.h"
@@ -159,16 +160,16 @@ private slots:
         hooks.InitFormValues = [&](TMainForm &) { steps << QStringLiteral("values"); };
         hooks.SearchValidePortCom = [&](TMainForm &f) {
             steps << QStringLiteral("ports");
-            f.ComboComPort->addItem(QStringLiteral("COM3"));
+            Control<QComboBox>(f, "ComboComPort")->addItem(QStringLiteral("COM3"));
             // Start-up resets these after the port search.
-            f.CheckAutoConnect->setChecked(true);
-            f.ScanGetInfos->setEnabled(true);
-            f.LabelMessage->setText(QStringLiteral("reste"));
+            Control<QCheckBox>(f, "CheckAutoConnect")->setChecked(true);
+            Control<QAction>(f, "ScanGetInfos")->setEnabled(true);
+            Control<QLabel>(f, "LabelMessage")->setText(QStringLiteral("reste"));
         };
         hooks.StartConnectionTest = [&](TMainForm &f) {
             steps << QStringLiteral("thread");
             QVERIFY(f.windowTitle().endsWith(QStringLiteral(" -  Connexion en cours...")));
-            QVERIFY(!f.ComboComPort->isVisibleTo(&f));
+            QVERIFY(!Control<QComboBox>(f, "ComboComPort")->isVisibleTo(&f));
         };
         hooks.StopConnectionTest = [&](TMainForm &) { steps << QStringLiteral("stop thread"); };
         hooks.EndScannerLink = [&](TMainForm &) { steps << QStringLiteral("end link"); };
@@ -185,14 +186,14 @@ private slots:
         fixture.Store.Entries.insert(QStringLiteral("orga"), QStringLiteral("secret"));
         TMainForm &form = fixture.Start({QStringLiteral("mini")}, hooks);
         QCOMPARE(steps, (QStringList{"settings", "lists", "values", "ports", "thread"}));
-        QVERIFY(!form.CheckAutoConnect->isChecked());
-        QVERIFY(!form.ScanGetInfos->isEnabled());
-        QVERIFY(form.LabelMessage->text().isEmpty());
-        QVERIFY(form.ComboComPort->isVisibleTo(&form));
+        QVERIFY(!Control<QCheckBox>(form, "CheckAutoConnect")->isChecked());
+        QVERIFY(!Control<QAction>(form, "ScanGetInfos")->isEnabled());
+        QVERIFY(Control<QLabel>(form, "LabelMessage")->text().isEmpty());
+        QVERIFY(Control<QComboBox>(form, "ComboComPort")->isVisibleTo(&form));
         QVERIFY(form.ErrorTranslator());
 
         // A second port search from the button runs the same hook.
-        QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(form, "btnSearchCOM"), Qt::LeftButton);
         QCOMPARE(steps.constLast(), QStringLiteral("ports"));
 
         steps.clear();
@@ -205,25 +206,34 @@ private slots:
     void stateAfterStartup()
     {
         TMainForm &form = *m_untouched->Form;
-        QCOMPARE(form.LblFileName->text(), QStringLiteral("New File"));
-        QCOMPARE(form.LabelLogin->text(), QStringLiteral("Cliquer ici pour se logger"));
-        QVERIFY(!form.LabelLogin->isVisibleTo(&form));
-        QVERIFY(!form.CloseRequested);
-        QVERIFY(!form.TimerBlinkMessage->isActive());
-        QCOMPARE(form.TimerBlinkMessage->interval(), 500);
-        for (QAction *off : {form.ScanGetConfig, form.ScanLoadConfig, form.ScanGetInfos, form.FileDownload,
-                             form.FileUpload, form.FileDownloadItem, form.FileUploadItem, form.GetConfig1,
-                             form.LoadConfig1, form.InfosDouchette1, form.EditCut1, form.EditCopy1})
+        QTimer *timerBlinkMessage = Control<QTimer>(form, "TimerBlinkMessage");
+        QLabel *labelLogin = Control<QLabel>(form, "LabelLogin");
+        QCOMPARE(Control<QLabel>(form, "LblFileName")->text(), QStringLiteral("New File"));
+        QCOMPARE(labelLogin->text(), QStringLiteral("Cliquer ici pour se logger"));
+        QVERIFY(!labelLogin->isVisibleTo(&form));
+        QVERIFY(!form.Scanner().Controller().CloseRequested());
+        QVERIFY(!timerBlinkMessage->isActive());
+        QCOMPARE(timerBlinkMessage->interval(), 500);
+        for (QAction *off : {Control<QAction>(form, "ScanGetConfig"), Control<QAction>(form, "ScanLoadConfig"),
+                             Control<QAction>(form, "ScanGetInfos"), Control<QAction>(form, "FileDownload"),
+                             Control<QAction>(form, "FileUpload"), Control<QAction>(form, "FileDownloadItem"),
+                             Control<QAction>(form, "FileUploadItem"), Control<QAction>(form, "GetConfig1"),
+                             Control<QAction>(form, "LoadConfig1"), Control<QAction>(form, "InfosDouchette1"),
+                             Control<QAction>(form, "EditCut1"), Control<QAction>(form, "EditCopy1")})
             QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
-        for (QAction *on : {form.FileNew, form.FileOpen, form.FileSave, form.FileExit, form.HelpAbout, form.ScanConnect,
-                            form.Connect1, form.FileOpenItem, form.FileWebLoginItem})
+        for (QAction *on :
+             {Control<QAction>(form, "FileNew"), Control<QAction>(form, "FileOpen"), Control<QAction>(form, "FileSave"),
+              Control<QAction>(form, "FileExit"), Control<QAction>(form, "HelpAbout"),
+              Control<QAction>(form, "ScanConnect"), Control<QAction>(form, "Connect1"),
+              Control<QAction>(form, "FileOpenItem"), Control<QAction>(form, "FileWebLoginItem")})
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
         // The status bar: nothing yet on the scanner's side; the web
         // service's field as the title's ending says it.
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(), QString());
-        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Connexion en cours..."));
+        QCOMPARE(Control<QLabel>(form, "LabelWebStatus")->text(),
+                 QStringLiteral("Service web : Connexion en cours..."));
         QVERIFY(form.windowTitle().endsWith(QStringLiteral(" -  Connexion en cours...")));
-        for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
+        for (QGroupBox *group : Control<QWidget>(form, "ClientArea")->findChildren<QGroupBox *>())
             QVERIFY2(GroupTag(group) == 1, qPrintable(group->objectName()));
     }
 
@@ -516,17 +526,19 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QLabel *lblHost = Control<QLabel>(form.Form(), "LblHost");
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QApplication::sendEvent(form.Form().LblHost, &enter);
-        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral(" Host du serveur vorlenta"));
+        QApplication::sendEvent(lblHost, &enter);
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral(" Host du serveur vorlenta"));
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(form.Form().LblHost, &leave);
-        QCOMPARE(form.StatusBar->currentMessage(), QString());
-        QApplication::sendEvent(form.ToolBtnSave, &enter);
-        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
+        QApplication::sendEvent(lblHost, &leave);
+        QCOMPARE(statusBar->currentMessage(), QString());
+        QApplication::sendEvent(Control<QToolButton>(form, "ToolBtnSave"), &enter);
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
         // A menu item under the pointer reports to the menu bar.
-        form.FileOpenItem->showStatusText(form.MainMenu1);
-        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Ouvrir un fichier"));
+        Control<QAction>(form, "FileOpenItem")->showStatusText(Control<QMenuBar>(form, "MainMenu1"));
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral("Ouvrir un fichier"));
     }
 
     // What a scanner action came to stays in the status bar: a help text
@@ -536,6 +548,9 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QToolButton *toolBtnSave = Control<QToolButton>(form, "ToolBtnSave");
+        QLabel *labelWebStatus = Control<QLabel>(form, "LabelWebStatus");
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         form.ShowScanStatus(QStringLiteral("Configuration vérifiée"));
@@ -543,27 +558,31 @@ private slots:
         QVERIFY(scanStatus && scanStatus->isVisible());
 
         QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QApplication::sendEvent(form.ToolBtnSave, &enter);
-        QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
+        QApplication::sendEvent(toolBtnSave, &enter);
+        QCOMPARE(statusBar->currentMessage(), QStringLiteral("Enregistrer le fichier en cours"));
         QVERIFY(!scanStatus->isVisible());
-        QVERIFY(form.LabelWebStatus->isVisible());
+        QVERIFY(labelWebStatus->isVisible());
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(form.ToolBtnSave, &leave);
-        QCOMPARE(form.StatusBar->currentMessage(), QString());
+        QApplication::sendEvent(toolBtnSave, &leave);
+        QCOMPARE(statusBar->currentMessage(), QString());
         QVERIFY(scanStatus->isVisible());
         QCOMPARE(scanStatus->text(), QStringLiteral("Configuration vérifiée"));
         QTest::qWait(50); // no timer takes it away either
         QVERIFY(scanStatus->isVisible());
         // Left of the web service's field, which ends the bar.
-        QVERIFY(scanStatus->geometry().right() < form.LabelWebStatus->geometry().left());
-        QVERIFY(form.LabelWebStatus->geometry().right() >= form.StatusBar->width() - 30);
+        QVERIFY(scanStatus->geometry().right() < labelWebStatus->geometry().left());
+        QVERIFY(labelWebStatus->geometry().right() >= statusBar->width() - 30);
     }
 
     void menuAndToolBar()
     {
         TMainForm &form = *m_untouched->Form;
+        QToolButton *toolBtnConnect = Control<QToolButton>(form, "ToolBtnConnect");
+        QAction *infosDouchette1 = Control<QAction>(form, "InfosDouchette1");
+        QToolBar *toolBar1 = Control<QToolBar>(form, "ToolBar1");
+        QAction *verifyAfterLoad1 = Control<QAction>(form, "VerifyAfterLoad1");
 
-        const QList<QAction *> menus = form.MainMenu1->actions();
+        const QList<QAction *> menus = Control<QMenuBar>(form, "MainMenu1")->actions();
         QCOMPARE(menus.size(), 3);
         QCOMPARE(menus[0]->text(), QStringLiteral("&Fichier"));
         QCOMPARE(menus[0]->statusTip(), QStringLiteral("Commandes liées aux fichiers"));
@@ -577,33 +596,34 @@ private slots:
         QCOMPARE(fileMenu, (QStringList{"&Nouveau\tCtrl+N", "-", "&Ouvrir...\tCtrl+O", "&Enregistrer...\tCtrl+S", "-",
                                         "Connexion au service web...", "&Download...\tCtrl+D", "&Upload...\tCtrl+U",
                                         "-", "&Quitter\tCtrl+Q"}));
-        QCOMPARE(form.FileWebLoginItem->statusTip(),
+        QCOMPARE(Control<QAction>(form, "FileWebLoginItem")->statusTip(),
                  QStringLiteral("Saisir le login et le mot de passe du service web"));
         const QList<QAction *> scannerMenu = menus[1]->menu()->actions();
         QCOMPARE(scannerMenu.size(), 6);
         QCOMPARE(scannerMenu.mid(0, 4),
-                 (QList<QAction *>{form.Connect1, form.LoadConfig1, form.GetConfig1, form.InfosDouchette1}));
+                 (QList<QAction *>{Control<QAction>(form, "Connect1"), Control<QAction>(form, "LoadConfig1"),
+                                   Control<QAction>(form, "GetConfig1"), infosDouchette1}));
         QVERIFY(scannerMenu.at(4)->isSeparator());
-        QCOMPARE(scannerMenu.at(5), form.VerifyAfterLoad1);
-        QCOMPARE(form.VerifyAfterLoad1->text(), QStringLiteral("Vérifier après chargement"));
-        QVERIFY(form.VerifyAfterLoad1->isCheckable());
-        QVERIFY(form.VerifyAfterLoad1->isChecked());
-        QCOMPARE(form.InfosDouchette1->statusTip(), QStringLiteral("Récupérer les infos de la douchette"));
+        QCOMPARE(scannerMenu.at(5), verifyAfterLoad1);
+        QCOMPARE(verifyAfterLoad1->text(), QStringLiteral("Vérifier après chargement"));
+        QVERIFY(verifyAfterLoad1->isCheckable());
+        QVERIFY(verifyAfterLoad1->isChecked());
+        QCOMPARE(infosDouchette1->statusTip(), QStringLiteral("Récupérer les infos de la douchette"));
 
         QStringList bar;
-        for (QAction *item : form.ToolBar1->actions()) {
+        for (QAction *item : toolBar1->actions()) {
             if (item->isSeparator())
                 bar << QStringLiteral("-");
-            else if (auto *button = qobject_cast<QToolButton *>(form.ToolBar1->widgetForAction(item)))
+            else if (auto *button = qobject_cast<QToolButton *>(toolBar1->widgetForAction(item)))
                 bar << button->objectName();
             else
-                bar << form.ToolBar1->widgetForAction(item)->objectName();
+                bar << toolBar1->widgetForAction(item)->objectName();
         }
         QCOMPARE(bar, (QStringList{"ToolBtnNew", "-", "ToolBtnOpen", "ToolBtnSave", "-", "ToolBtnDownload",
                                    "ToolBtnUpload", "-", "ToolBtnConnect", "ToolBtnGetConfig", "ToolBtnLoadConfig",
                                    "ToolBtnGetInfos", "-", "LabelMessage"}));
-        QCOMPARE(form.ToolBtnConnect->defaultAction(), form.ScanConnect);
-        QCOMPARE(form.ToolBtnConnect->toolTip(), QStringLiteral("Connecter"));
+        QCOMPARE(toolBtnConnect->defaultAction(), Control<QAction>(form, "ScanConnect"));
+        QCOMPARE(toolBtnConnect->toolTip(), QStringLiteral("Connecter"));
     }
 
     // A menu item follows its action when the scanner part changes it, and
@@ -612,20 +632,24 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        form.ScanConnect->setText(QStringLiteral("Déconnec&ter"));
-        form.ScanConnect->setStatusTip(QStringLiteral("Déconnecter la douchette"));
-        form.ScanGetConfig->setEnabled(true);
-        QCOMPARE(form.Connect1->text(), QStringLiteral("Déconnec&ter"));
-        QCOMPARE(form.Connect1->statusTip(), QStringLiteral("Déconnecter la douchette"));
-        QVERIFY(form.GetConfig1->isEnabled());
+        QAction *connect1 = Control<QAction>(form, "Connect1");
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
+        QAction *getConfig1 = Control<QAction>(form, "GetConfig1");
+        QAction *scanGetConfig = Control<QAction>(form, "ScanGetConfig");
+        scanConnect->setText(QStringLiteral("Déconnec&ter"));
+        scanConnect->setStatusTip(QStringLiteral("Déconnecter la douchette"));
+        scanGetConfig->setEnabled(true);
+        QCOMPARE(connect1->text(), QStringLiteral("Déconnec&ter"));
+        QCOMPARE(connect1->statusTip(), QStringLiteral("Déconnecter la douchette"));
+        QVERIFY(getConfig1->isEnabled());
 
         int runs = 0;
-        connect(form.ScanGetConfig, &QAction::triggered, this, [&] { ++runs; });
+        connect(scanGetConfig, &QAction::triggered, this, [&] { ++runs; });
         TMessageRecorder shown; // Get Config on a port that is not open
-        form.GetConfig1->trigger();
+        getConfig1->trigger();
         QCOMPARE(runs, 1);
-        form.ScanGetConfig->setEnabled(false);
-        form.GetConfig1->trigger(); // disabled items do nothing
+        scanGetConfig->setEnabled(false);
+        getConfig1->trigger(); // disabled items do nothing
         QCOMPARE(runs, 1);
     }
 
@@ -669,8 +693,8 @@ private slots:
         TMainForm &form = fixture.Start();
         // A tolerance field: the port fields' own check would refuse a
         // text above 65535 anyway.
-        QLineEdit *edit = form.Form().EditRepCheckTolerance;
-        QCOMPARE(TypingMaxLength(form.Form().EditServerPort), 5);
+        QLineEdit *edit = Control<QLineEdit>(form.Form(), "EditRepCheckTolerance");
+        QCOMPARE(TypingMaxLength(Control<QLineEdit>(form.Form(), "EditServerPort")), 5);
         QCOMPARE(TypingMaxLength(edit), 4);
         edit->setText(QStringLiteral("1234567"));
         QCOMPARE(edit->text(), QStringLiteral("1234567"));
@@ -701,9 +725,11 @@ private slots:
     {
         TMainForm &form = *m_untouched->Form;
         TConfigForm &fields = form.Form();
-        const QList<QComboBox *> editable{fields.ComboHttp, fields.ComboArdane, fields.ComboExternCheck,
-                                          fields.ComboManualCounter, form.ComboComPort};
-        for (QComboBox *combo : form.ClientArea()->findChildren<QComboBox *>())
+        const QList<QComboBox *> editable{
+            Control<QComboBox>(fields, "ComboHttp"), Control<QComboBox>(fields, "ComboArdane"),
+            Control<QComboBox>(fields, "ComboExternCheck"), Control<QComboBox>(fields, "ComboManualCounter"),
+            Control<QComboBox>(form, "ComboComPort")};
+        for (QComboBox *combo : Control<QWidget>(form, "ClientArea")->findChildren<QComboBox *>())
             QVERIFY2(combo->isEditable() == editable.contains(combo), qPrintable(combo->objectName()));
     }
 
@@ -712,19 +738,20 @@ private slots:
     void captionsFit()
     {
         TMainForm &form = *m_untouched->Form;
-        for (QLabel *label : form.ClientArea()->findChildren<QLabel *>()) {
-            if (label->text().isEmpty() || label == form.LabelMessage)
+        QWidget *clientArea = Control<QWidget>(form, "ClientArea");
+        for (QLabel *label : clientArea->findChildren<QLabel *>()) {
+            if (label->text().isEmpty() || label == Control<QLabel>(form, "LabelMessage"))
                 continue;
             QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
             QVERIFY2(label->sizeHint().height() <= label->height(), qPrintable(label->objectName()));
         }
-        for (QAbstractButton *button : form.ClientArea()->findChildren<QAbstractButton *>()) {
+        for (QAbstractButton *button : clientArea->findChildren<QAbstractButton *>()) {
             if (qobject_cast<QToolButton *>(button))
                 continue;
             QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->objectName()));
         }
         // Fields stay inside their group.
-        for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
+        for (QGroupBox *group : clientArea->findChildren<QGroupBox *>())
             for (QWidget *child : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
                 QVERIFY2(group->rect().contains(child->geometry()), qPrintable(child->objectName()));
     }
@@ -734,23 +761,27 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QAction *editPaste1 = Control<QAction>(form, "EditPaste1");
+        QAction *editCopy1 = Control<QAction>(form, "EditCopy1");
+        QAction *editCut1 = Control<QAction>(form, "EditCut1");
         TConfigForm &fields = form.Form();
+        QLineEdit *editHost = Control<QLineEdit>(fields, "EditHost");
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
-        fields.EditHost->setText(QStringLiteral("serveur"));
-        fields.EditHost->setFocus();
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), fields.EditHost, 30000);
-        QVERIFY(!form.EditCopy1->isEnabled());
-        fields.EditHost->selectAll();
-        QVERIFY(form.EditCopy1->isEnabled());
-        QVERIFY(form.EditCut1->isEnabled());
-        form.EditCut1->trigger();
-        QCOMPARE(fields.EditHost->text(), QString());
-        QVERIFY(!form.EditCut1->isEnabled());
-        QVERIFY(form.EditPaste1->isEnabled());
-        form.EditPaste1->trigger();
-        QCOMPARE(fields.EditHost->text(), QStringLiteral("serveur"));
+        editHost->setText(QStringLiteral("serveur"));
+        editHost->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), editHost, 30000);
+        QVERIFY(!editCopy1->isEnabled());
+        editHost->selectAll();
+        QVERIFY(editCopy1->isEnabled());
+        QVERIFY(editCut1->isEnabled());
+        editCut1->trigger();
+        QCOMPARE(editHost->text(), QString());
+        QVERIFY(!editCut1->isEnabled());
+        QVERIFY(editPaste1->isEnabled());
+        editPaste1->trigger();
+        QCOMPARE(editHost->text(), QStringLiteral("serveur"));
     }
 
     // --- layout ---------------------------------------------------------------
@@ -759,44 +790,54 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QMenuBar *mainMenu1 = Control<QMenuBar>(form, "MainMenu1");
+        QGroupBox *groupInfos = Control<QGroupBox>(form, "GroupInfos");
+        QFrame *panel1 = Control<QFrame>(form, "Panel1");
+        QToolBar *toolBar1 = Control<QToolBar>(form, "ToolBar1");
+        QTreeWidget *listInfos = Control<QTreeWidget>(form, "ListInfos");
+        QWidget *clientArea = Control<QWidget>(form, "ClientArea");
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
         TConfigForm &fields = form.Form();
-        const int top = form.ToolBar1->height() + form.Panel1->height() + 5;
-        QCOMPARE(form.ToolBar1->height(), 30);
-        QCOMPARE(form.Panel1->height(), 26);
-        QCOMPARE(fields.GroupVorlenta->geometry(), QRect(8, top, 889, 120 + 175 + 35));
-        QCOMPARE(fields.GroupVorlNet->geometry(), QRect(20, 25, 861, 120));
-        QCOMPARE(fields.GroupDetails->geometry(), QRect(20, 150, 185, 175));
-        QCOMPARE(fields.GroupDouchette->geometry(), QRect(211, 150, 670, 175));
-        QCOMPARE(fields.GroupWifi->geometry(), QRect(8, top + 330 + 10, 889, 80 + 82 + 265 + 45));
-        QCOMPARE(fields.GroupNetwork->geometry(), QRect(28, 25, 853, 80));
-        QCOMPARE(fields.GroupWLAN->geometry(), QRect(28, 110, 853, 82));
-        QCOMPARE(fields.GroupSecurity->geometry(), QRect(28, 197, 853, 265));
+        QGroupBox *groupWifi = Control<QGroupBox>(fields, "GroupWifi");
+        QGroupBox *groupVorlenta = Control<QGroupBox>(fields, "GroupVorlenta");
+        const int top = toolBar1->height() + panel1->height() + 5;
+        QCOMPARE(toolBar1->height(), 30);
+        QCOMPARE(panel1->height(), 26);
+        QCOMPARE(groupVorlenta->geometry(), QRect(8, top, 889, 120 + 175 + 35));
+        QCOMPARE(Control<QGroupBox>(fields, "GroupVorlNet")->geometry(), QRect(20, 25, 861, 120));
+        QCOMPARE(Control<QGroupBox>(fields, "GroupDetails")->geometry(), QRect(20, 150, 185, 175));
+        QCOMPARE(Control<QGroupBox>(fields, "GroupDouchette")->geometry(), QRect(211, 150, 670, 175));
+        QCOMPARE(groupWifi->geometry(), QRect(8, top + 330 + 10, 889, 80 + 82 + 265 + 45));
+        QCOMPARE(Control<QGroupBox>(fields, "GroupNetwork")->geometry(), QRect(28, 25, 853, 80));
+        QCOMPARE(Control<QGroupBox>(fields, "GroupWLAN")->geometry(), QRect(28, 110, 853, 82));
+        QCOMPARE(Control<QGroupBox>(fields, "GroupSecurity")->geometry(), QRect(28, 197, 853, 265));
 
-        const int clientHeight = top + (120 + 175 + 35) + 10 + (80 + 82 + 265 + 45) + 5 + form.StatusBar->height();
+        const int clientHeight = top + (120 + 175 + 35) + 10 + (80 + 82 + 265 + 45) + 5 + statusBar->height();
         // The first layout counts GroupInfos at its design place (903).
-        QCOMPARE(form.ClientArea()->size(), QSize(903 + 258 + 10, clientHeight));
-        QCOMPARE(form.GroupInfos->geometry(), QRect(8 + 889 + 10, top, 258, 401 + 472 - top));
-        QCOMPARE(form.ListInfos->geometry(), QRect(11, 29, 238, form.GroupInfos->height() - 29 - 10));
-        QCOMPARE(form.StatusBar->geometry().bottom(), clientHeight - 1);
+        QCOMPARE(clientArea->size(), QSize(903 + 258 + 10, clientHeight));
+        QCOMPARE(groupInfos->geometry(), QRect(8 + 889 + 10, top, 258, 401 + 472 - top));
+        QCOMPARE(listInfos->geometry(), QRect(11, 29, 238, groupInfos->height() - 29 - 10));
+        QCOMPARE(statusBar->geometry().bottom(), clientHeight - 1);
         form.ShowInfos({QStringLiteral("Numéro de série\t0123456")});
-        QCOMPARE(form.ListInfos->visualItemRect(form.ListInfos->topLevelItem(0)).height(), 16);
+        QCOMPARE(listInfos->visualItemRect(listInfos->topLevelItem(0)).height(), 16);
 
         // The client area is the whole window below the menu bar.
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        QCOMPARE(form.ClientArea()->geometry().top(), form.MainMenu1->geometry().bottom() + 1);
-        QCOMPARE(form.size(), QSize(form.ClientArea()->width(), form.MainMenu1->height() + clientHeight));
+        QCOMPARE(clientArea->geometry().top(), mainMenu1->geometry().bottom() + 1);
+        QCOMPARE(form.size(), QSize(clientArea->width(), mainMenu1->height() + clientHeight));
 
         // Those places are the client area's own; the form lying behind the
         // bars and the list leaves their clicks to them.
-        QCOMPARE(fields.GroupVorlenta->mapTo(form.ClientArea(), QPoint(0, 0)), QPoint(8, top));
-        QCOMPARE(fields.GroupWifi->mapTo(form.ClientArea(), QPoint(0, 0)), QPoint(8, top + 330 + 10));
+        QCOMPARE(groupVorlenta->mapTo(clientArea, QPoint(0, 0)), QPoint(8, top));
+        QCOMPARE(groupWifi->mapTo(clientArea, QPoint(0, 0)), QPoint(8, top + 330 + 10));
         for (QWidget *control : std::initializer_list<QWidget *>{
-                 form.ToolBtnNew, form.btnSearchCOM, form.ListInfos->viewport(), form.StatusBar, fields.EditServerIp}) {
-            const QPoint spot = control->mapTo(form.ClientArea(), control->rect().center());
+                 Control<QToolButton>(form, "ToolBtnNew"), Control<QPushButton>(form, "btnSearchCOM"),
+                 listInfos->viewport(), statusBar, Control<QLineEdit>(fields, "EditServerIp")}) {
+            const QPoint spot = control->mapTo(clientArea, control->rect().center());
             // The status bar's own fields are the status bar's.
-            QWidget *hit = form.ClientArea()->childAt(spot);
-            QVERIFY2(hit == control || (control == form.StatusBar && control->isAncestorOf(hit)),
+            QWidget *hit = clientArea->childAt(spot);
+            QVERIFY2(hit == control || (control == statusBar && control->isAncestorOf(hit)),
                      qPrintable(control->objectName()));
         }
     }
@@ -821,27 +862,30 @@ private slots:
         TFormFixture fixture;
         fixture.ScreenArea = screen;
         TMainForm &form = fixture.Start();
+        QTreeWidget *listInfos = Control<QTreeWidget>(form, "ListInfos");
+        QStatusBar *statusBar = Control<QStatusBar>(form, "StatusBar");
+        QWidget *clientArea = Control<QWidget>(form, "ClientArea");
         TConfigForm &fields = form.Form();
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
         QVERIFY(form.frameGeometry().width() <= screen.width());
         QVERIFY(form.frameGeometry().height() <= screen.height());
-        QScrollArea *scroll = form.GroupsScroll();
+        QScrollArea *scroll = Control<QScrollArea>(form, "GroupsScroll");
         QCOMPARE(scroll->verticalScrollBar()->isVisible(), scrolls);
-        const int clientHeight = 61 + 330 + 10 + 472 + 5 + form.StatusBar->height();
+        const int clientHeight = 61 + 330 + 10 + 472 + 5 + statusBar->height();
         if (!scrolls) {
-            QCOMPARE(form.ClientArea()->size(), QSize(903 + 258 + 10, clientHeight));
+            QCOMPARE(clientArea->size(), QSize(903 + 258 + 10, clientHeight));
             QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         } else {
-            QVERIFY(form.ClientArea()->height() < clientHeight);
+            QVERIFY(clientArea->height() < clientHeight);
             // Room is made for the scroll bar beside the groups where the
             // screen is wide enough.
             QCOMPARE(scroll->horizontalScrollBar()->isVisible(), screen.width() < 1171 + 40);
         }
         // The bars stay where they are, the band between them scrolls.
-        QCOMPARE(scroll->geometry(), QRect(0, 56, form.ClientArea()->width(), form.ClientArea()->height() - 56 - 22));
-        QCOMPARE(form.StatusBar->geometry().bottom(), form.ClientArea()->height() - 1);
+        QCOMPARE(scroll->geometry(), QRect(0, 56, clientArea->width(), clientArea->height() - 56 - 22));
+        QCOMPARE(statusBar->geometry().bottom(), clientArea->height() - 1);
 
         const QWidget *viewport = scroll->viewport();
         auto inView = [viewport](const QWidget *field) {
@@ -865,11 +909,12 @@ private slots:
         // end of the window and back at its start.
         scroll->verticalScrollBar()->setValue(0);
         scroll->horizontalScrollBar()->setValue(0);
-        for (QWidget *field :
-             std::initializer_list<QWidget *>{fields.CheckWpa2, fields.EditLogin, fields.EditGateway, form.ListInfos}) {
+        for (QWidget *field : std::initializer_list<QWidget *>{Control<QCheckBox>(fields, "CheckWpa2"),
+                                                               Control<QLineEdit>(fields, "EditLogin"),
+                                                               Control<QLineEdit>(fields, "EditGateway"), listInfos}) {
             field->setFocus(Qt::TabFocusReason);
             QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), field, 30000);
-            if (field != form.ListInfos)
+            if (field != listInfos)
                 QVERIFY2(inView(field), qPrintable(field->objectName()));
             else // taller than the band on the smallest screen: its top
                 QVERIFY(viewport->rect().contains(field->mapTo(viewport, QPoint(0, 0))));
@@ -887,9 +932,9 @@ private slots:
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
-        QScrollBar *bar = form.GroupsScroll()->verticalScrollBar();
+        QScrollBar *bar = Control<QScrollArea>(form, "GroupsScroll")->verticalScrollBar();
         bar->setValue(0);
-        QComboBox *combo = fields.ComboBeep;
+        QComboBox *combo = Control<QComboBox>(fields, "ComboBeep");
         QVERIFY(combo->focusPolicy() != Qt::WheelFocus); // the wheel gives it no focus
         combo->setCurrentIndex(0);
         const int index = 0;
@@ -938,26 +983,31 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start(mini ? QStringList{"mini"} : QStringList{});
         TConfigForm &fields = form.Form();
+        QGroupBox *groupWLAN = Control<QGroupBox>(fields, "GroupWLAN");
+        QGroupBox *groupWifi = Control<QGroupBox>(fields, "GroupWifi");
+        QGroupBox *groupVorlenta = Control<QGroupBox>(fields, "GroupVorlenta");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         auto *box = form.findChild<QGroupBox *>(group);
         ClickGroup(box);
 
-        QCOMPARE(fields.GroupVorlenta->height(), vorlentaHeight);
-        QCOMPARE(fields.GroupWifi->y(), fields.GroupVorlenta->y() + vorlentaHeight + 10);
-        QCOMPARE(fields.GroupWifi->height(), wifiHeight);
-        QCOMPARE(form.ClientArea()->height(), fields.GroupWifi->y() + wifiHeight + 5 + form.StatusBar->height());
-        QCOMPARE(form.GroupInfos->height(), fields.GroupWifi->y() + wifiHeight - fields.GroupVorlenta->y());
+        QCOMPARE(groupVorlenta->height(), vorlentaHeight);
+        QCOMPARE(groupWifi->y(), groupVorlenta->y() + vorlentaHeight + 10);
+        QCOMPARE(groupWifi->height(), wifiHeight);
+        QCOMPARE(Control<QWidget>(form, "ClientArea")->height(),
+                 groupWifi->y() + wifiHeight + 5 + Control<QStatusBar>(form, "StatusBar")->height());
+        QCOMPARE(Control<QGroupBox>(form, "GroupInfos")->height(), groupWifi->y() + wifiHeight - groupVorlenta->y());
         // Inner rows follow the heights of the groups above them.
-        QCOMPARE(fields.GroupDouchette->y(), 25 + fields.GroupVorlNet->height() + 5);
-        QCOMPARE(fields.GroupSecurity->y(), fields.GroupWLAN->y() + fields.GroupWLAN->height() + 5);
+        QCOMPARE(Control<QGroupBox>(fields, "GroupDouchette")->y(),
+                 25 + Control<QGroupBox>(fields, "GroupVorlNet")->height() + 5);
+        QCOMPARE(Control<QGroupBox>(fields, "GroupSecurity")->y(), groupWLAN->y() + groupWLAN->height() + 5);
 
         const bool outer = !qobject_cast<QGroupBox *>(box->parentWidget());
         const bool flips = mini || outer;
         QCOMPARE(GroupTag(box), flips ? 0 : 1);
         ClickGroup(box); // a second click restores the first layout
-        QCOMPARE(fields.GroupVorlenta->height(), 330);
-        QCOMPARE(fields.GroupWifi->height(), 472);
+        QCOMPARE(groupVorlenta->height(), 330);
+        QCOMPARE(groupWifi->height(), 472);
     }
 
     // A press on a control inside a group is not a click on the group.
@@ -967,10 +1017,10 @@ private slots:
         TMainForm &form = fixture.Start({QStringLiteral("mini")});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        QTest::mouseClick(form.Form().LblLogin, Qt::LeftButton);
-        QTest::mouseClick(form.Form().LblLocalIp, Qt::LeftButton);
-        QTest::mouseClick(form.ListInfos->viewport(), Qt::LeftButton);
-        for (QGroupBox *group : form.ClientArea()->findChildren<QGroupBox *>())
+        QTest::mouseClick(Control<QLabel>(form.Form(), "LblLogin"), Qt::LeftButton);
+        QTest::mouseClick(Control<QLabel>(form.Form(), "LblLocalIp"), Qt::LeftButton);
+        QTest::mouseClick(Control<QTreeWidget>(form, "ListInfos")->viewport(), Qt::LeftButton);
+        for (QGroupBox *group : Control<QWidget>(form, "ClientArea")->findChildren<QGroupBox *>())
             QVERIFY2(IsExpanded(group), qPrintable(group->objectName()));
     }
 
@@ -982,28 +1032,32 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start({QStringLiteral("MINI")});
         TConfigForm &fields = form.Form();
+        QComboBox *comboListing = Control<QComboBox>(fields, "ComboListing");
+        QGroupBox *groupWifi = Control<QGroupBox>(fields, "GroupWifi");
+        QGroupBox *groupVorlenta = Control<QGroupBox>(fields, "GroupVorlenta");
+        QGroupBox *groupDouchette = Control<QGroupBox>(fields, "GroupDouchette");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        ClickGroup(fields.GroupDouchette);
-        QVERIFY(!fields.ComboListing->isVisible());
-        QVERIFY(fields.ComboPhone->isVisible());
-        ClickGroup(fields.GroupVorlenta);
-        QCOMPARE(fields.GroupVorlenta->height(), 25);
-        QVERIFY(!fields.GroupVorlNet->isVisible());
-        QVERIFY(!fields.GroupDouchette->isVisible());
-        ClickGroup(fields.GroupVorlenta);
-        QVERIFY(fields.GroupDouchette->isVisible());
-        QCOMPARE(fields.GroupDouchette->height(), 25);
-        QCOMPARE(fields.GroupVorlenta->height(), 120 + 25 + 35);
-        ClickGroup(fields.GroupDouchette);
-        QVERIFY(fields.ComboListing->isVisible());
+        ClickGroup(groupDouchette);
+        QVERIFY(!comboListing->isVisible());
+        QVERIFY(Control<QComboBox>(fields, "ComboPhone")->isVisible());
+        ClickGroup(groupVorlenta);
+        QCOMPARE(groupVorlenta->height(), 25);
+        QVERIFY(!Control<QGroupBox>(fields, "GroupVorlNet")->isVisible());
+        QVERIFY(!groupDouchette->isVisible());
+        ClickGroup(groupVorlenta);
+        QVERIFY(groupDouchette->isVisible());
+        QCOMPARE(groupDouchette->height(), 25);
+        QCOMPARE(groupVorlenta->height(), 120 + 25 + 35);
+        ClickGroup(groupDouchette);
+        QVERIFY(comboListing->isVisible());
 
-        SetGroupTag(fields.GroupWifi, 7);
+        SetGroupTag(groupWifi, 7);
         form.UpdateWindows();
-        QCOMPARE(fields.GroupWifi->height(), 472);
-        ClickGroup(fields.GroupWifi);
-        QCOMPARE(GroupTag(fields.GroupWifi), 1);
-        QCOMPARE(fields.GroupWifi->height(), 472);
+        QCOMPARE(groupWifi->height(), 472);
+        ClickGroup(groupWifi);
+        QCOMPARE(GroupTag(groupWifi), 1);
+        QCOMPARE(groupWifi->height(), 472);
     }
 
     // "Scan Infos" in two columns: each label whole in the first, with room
@@ -1020,7 +1074,7 @@ private slots:
         form.ShowInfos(lines);
         QCOMPARE(form.InfosLines(), lines);
 
-        const QTreeWidget *list = form.ListInfos;
+        const QTreeWidget *list = Control<QTreeWidget>(form, "ListInfos");
         QVERIFY(list->isHeaderHidden());
         const QFontMetrics metrics(list->font());
         // The item's text margin on either side, as the style draws it.
@@ -1056,45 +1110,51 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
+        QFrame *panel1 = Control<QFrame>(form, "Panel1");
+        QTreeWidget *listInfos = Control<QTreeWidget>(form, "ListInfos");
+        QGroupBox *groupInfos = Control<QGroupBox>(form, "GroupInfos");
+        QWidget *clientArea = Control<QWidget>(form, "ClientArea");
         TConfigForm &fields = form.Form();
+        QGroupBox *groupVorlenta = Control<QGroupBox>(fields, "GroupVorlenta");
+        QGroupBox *groupWifi = Control<QGroupBox>(fields, "GroupWifi");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        const int wifiRight = fields.GroupWifi->x() + fields.GroupWifi->width();
-        const QRect vorlenta = fields.GroupVorlenta->geometry();
-        const QRect wifi = fields.GroupWifi->geometry();
-        const int clientHeight = form.ClientArea()->height();
+        const int wifiRight = groupWifi->x() + groupWifi->width();
+        const QRect vorlenta = groupVorlenta->geometry();
+        const QRect wifi = groupWifi->geometry();
+        const int clientHeight = clientArea->height();
 
-        ClickGroup(form.GroupInfos);
-        QVERIFY(!IsExpanded(form.GroupInfos));
-        const QRect collapsed = form.GroupInfos->geometry();
+        ClickGroup(groupInfos);
+        QVERIFY(!IsExpanded(groupInfos));
+        const QRect collapsed = groupInfos->geometry();
         QCOMPARE(collapsed.topLeft(), QPoint(wifiRight + 10, vorlenta.top()));
         QCOMPARE(collapsed.height(), 25);
         // The whole caption shows, inside the window, with the usual margin.
-        QVERIFY(form.GroupInfos->isVisible());
-        QVERIFY(collapsed.width() >= form.GroupInfos->minimumSizeHint().width());
-        QVERIFY(collapsed.width() >= form.GroupInfos->fontMetrics().horizontalAdvance(form.GroupInfos->title()));
-        QCOMPARE(form.ClientArea()->width(), collapsed.right() + 1 + 10);
-        QCOMPARE(form.width(), form.ClientArea()->width());
-        QVERIFY(form.ClientArea()->rect().contains(collapsed));
-        QVERIFY(!form.ListInfos->isVisible());
+        QVERIFY(groupInfos->isVisible());
+        QVERIFY(collapsed.width() >= groupInfos->minimumSizeHint().width());
+        QVERIFY(collapsed.width() >= groupInfos->fontMetrics().horizontalAdvance(groupInfos->title()));
+        QCOMPARE(clientArea->width(), collapsed.right() + 1 + 10);
+        QCOMPARE(form.width(), clientArea->width());
+        QVERIFY(clientArea->rect().contains(collapsed));
+        QVERIFY(!listInfos->isVisible());
         // Narrower, but still wide enough for every control of the top bar.
-        for (QWidget *control : form.Panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            QVERIFY2(!control->isVisible() || control->geometry().right() < form.Panel1->width(),
+        for (QWidget *control : panel1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(!control->isVisible() || control->geometry().right() < panel1->width(),
                      qPrintable(control->objectName()));
-        QCOMPARE(fields.GroupVorlenta->geometry(), vorlenta);
-        QCOMPARE(fields.GroupWifi->geometry(), wifi);
-        QCOMPARE(form.ClientArea()->height(), clientHeight);
+        QCOMPARE(groupVorlenta->geometry(), vorlenta);
+        QCOMPARE(groupWifi->geometry(), wifi);
+        QCOMPARE(clientArea->height(), clientHeight);
 
         // A click in the middle of the caption line opens it again.
-        QTest::mouseClick(form.GroupInfos, Qt::LeftButton, {}, QPoint(collapsed.width() / 2, 12));
-        QVERIFY(IsExpanded(form.GroupInfos));
-        QCOMPARE(form.GroupInfos->geometry(),
+        QTest::mouseClick(groupInfos, Qt::LeftButton, {}, QPoint(collapsed.width() / 2, 12));
+        QVERIFY(IsExpanded(groupInfos));
+        QCOMPARE(groupInfos->geometry(),
                  QRect(wifiRight + 10, vorlenta.top(), 258, wifi.bottom() + 1 - vorlenta.top()));
-        QCOMPARE(form.ClientArea()->width(), wifiRight + 10 + 258 + 10);
+        QCOMPARE(clientArea->width(), wifiRight + 10 + 258 + 10);
         QCOMPARE(form.width(), wifiRight + 10 + 258 + 10);
-        QVERIFY(form.ListInfos->isVisible());
-        QCOMPARE(form.ListInfos->geometry(), QRect(11, 29, 238, form.GroupInfos->height() - 29 - 10));
-        QCOMPARE(form.ClientArea()->height(), clientHeight);
+        QVERIFY(listInfos->isVisible());
+        QCOMPARE(listInfos->geometry(), QRect(11, 29, 238, groupInfos->height() - 29 - 10));
+        QCOMPARE(clientArea->height(), clientHeight);
     }
 
     // --- blink, close ---------------------------------------------------------
@@ -1103,19 +1163,27 @@ private slots:
     {
         TFormFixture fixture;
         TMainForm &form = fixture.Start();
-        form.BlinkText = QStringLiteral(" Connecter la douchette en configuration facile...");
+        const QString prompt = QStringLiteral(" Connecter la douchette en configuration facile...");
+        QLabel *message = Control<QLabel>(form, "LabelMessage");
+        QTimer *timer = Control<QTimer>(form, "TimerBlinkMessage");
+        form.ShowPrompt(prompt);
+        QVERIFY(timer->isActive());
+        timer->stop(); // the first beats by hand
         QStringList shown;
         for (int i = 0; i < 3; ++i) {
             form.TimerBlinkMessageTimer();
-            shown << form.LabelMessage->text();
+            shown << message->text();
         }
-        QCOMPARE(shown, (QStringList{form.BlinkText, QString(), form.BlinkText}));
+        QCOMPARE(shown, (QStringList{prompt, QString(), prompt}));
 
         // Driven by the timer itself.
-        form.LabelMessage->clear();
-        form.TimerBlinkMessage->start();
-        QTRY_COMPARE_WITH_TIMEOUT(form.LabelMessage->text(), form.BlinkText, 10000);
-        form.TimerBlinkMessage->stop();
+        message->clear();
+        timer->start();
+        QTRY_COMPARE_WITH_TIMEOUT(message->text(), prompt, 10000);
+        // No prompt: the blinking stops and the message goes.
+        form.ShowPrompt({});
+        QVERIFY(!timer->isActive());
+        QVERIFY(message->text().isEmpty());
     }
 
     void closeSetsCloseRequested()
@@ -1124,9 +1192,9 @@ private slots:
         TMainForm &form = fixture.Start();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
-        QVERIFY(!form.CloseRequested);
-        form.FileExit->trigger();
-        QVERIFY(form.CloseRequested);
+        QVERIFY(!form.Scanner().Controller().CloseRequested());
+        Control<QAction>(form, "FileExit")->trigger();
+        QVERIFY(form.Scanner().Controller().CloseRequested());
         QVERIFY(!form.isVisible());
     }
 
@@ -1154,7 +1222,7 @@ private slots:
         QVERIFY(!stayed);
         QVERIFY(requests.Requested());
         QVERIFY(!form.AboutBox()->isVisible());
-        QVERIFY(form.CloseRequested);
+        QVERIFY(form.Scanner().Controller().CloseRequested());
         QVERIFY(!form.isVisible());
     }
 

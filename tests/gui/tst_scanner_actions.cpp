@@ -5,6 +5,7 @@
 
 #include "block_protocol.h"
 #include "config_form.h"
+#include "control.h"
 #include "gui_fixture.h"
 #include "icons.h"
 #include "image_writer.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -151,22 +153,44 @@ TComCipher80XX &Driver(TMainForm &form)
     return form.Scanner().Controller().Driver();
 }
 
+// Get Config, Load Config and Get Infos, enabled or not.
+QList<bool> TransfersState(const TMainForm &form)
+{
+    QList<bool> enabled;
+    for (const char *name : {"ScanGetConfig", "ScanLoadConfig", "ScanGetInfos"})
+        enabled.append(Control<QAction>(form, name)->isEnabled());
+    return enabled;
+}
+
 bool TransfersEnabled(const TMainForm &form)
 {
-    return form.ScanGetConfig->isEnabled() && form.ScanLoadConfig->isEnabled() && form.ScanGetInfos->isEnabled();
+    return !TransfersState(form).contains(false);
 }
 
 bool TransfersDisabled(const TMainForm &form)
 {
-    return !form.ScanGetConfig->isEnabled() && !form.ScanLoadConfig->isEnabled() && !form.ScanGetInfos->isEnabled();
+    return !TransfersState(form).contains(true);
 }
 
 // The controls that start an exchange or change what the next one uses.
 QList<bool> LineControlsEnabled(const TMainForm &form)
 {
-    return {form.ScanConnect->isEnabled(),      form.ScanGetConfig->isEnabled(), form.ScanLoadConfig->isEnabled(),
-            form.ScanGetInfos->isEnabled(),     form.btnSearchCOM->isEnabled(),  form.ComboComPort->isEnabled(),
-            form.CheckAutoConnect->isEnabled(), form.CheckCraddle->isEnabled()};
+    QList<bool> enabled;
+    for (const char *name : {"ScanConnect", "ScanGetConfig", "ScanLoadConfig", "ScanGetInfos"})
+        enabled.append(Control<QAction>(form, name)->isEnabled());
+    for (const char *name : {"btnSearchCOM", "ComboComPort", "CheckAutoConnect", "CheckCraddle"})
+        enabled.append(Control<QWidget>(form, name)->isEnabled());
+    return enabled;
+}
+
+// The prompts the scanner side gave the window to blink, in order; an
+// empty one stops the blinking.
+QStringList Prompts(const QSignalSpy &spy)
+{
+    QStringList texts;
+    for (const QList<QVariant> &arguments : spy)
+        texts.append(arguments.at(0).toString());
+    return texts;
 }
 } // namespace
 
@@ -192,23 +216,25 @@ private slots:
         QVERIFY(sim.Start());
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QToolButton *toolBtnConnect = Control<QToolButton>(form, "ToolBtnConnect");
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
         TShown shown(&form);
-        QCOMPARE(form.ComboComPort->currentText(), sim.Path());
-        QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 13);
+        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->currentText(), sim.Path());
+        QCOMPARE(scanConnect->property("ImageIndex").toInt(), 13);
 
-        QTest::mouseClick(form.ToolBtnConnect, Qt::LeftButton);
+        QTest::mouseClick(toolBtnConnect, Qt::LeftButton);
         QVERIFY(Driver(form).Opened());
-        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Déconnec&ter"));
-        QCOMPARE(form.ScanConnect->toolTip(), QStringLiteral("Déconnecter"));
-        QCOMPARE(form.ScanConnect->statusTip(), QStringLiteral("Déconnecter la douchette"));
-        QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 5);
-        QCOMPARE(form.ScanConnect->icon().pixmap(20).toImage(), AppIcon(TIconId::Disconnect).pixmap(20).toImage());
-        QCOMPARE(form.Connect1->text(), QStringLiteral("Déconnec&ter"));
-        QVERIFY(form.ScanConnect->isEnabled());
-        QCOMPARE(form.ScanConnect->property("Tag").toInt(), 0);
+        QCOMPARE(scanConnect->text(), QStringLiteral("Déconnec&ter"));
+        QCOMPARE(scanConnect->toolTip(), QStringLiteral("Déconnecter"));
+        QCOMPARE(scanConnect->statusTip(), QStringLiteral("Déconnecter la douchette"));
+        QCOMPARE(scanConnect->property("ImageIndex").toInt(), 5);
+        QCOMPARE(scanConnect->icon().pixmap(20).toImage(), AppIcon(TIconId::Disconnect).pixmap(20).toImage());
+        QCOMPARE(Control<QAction>(form, "Connect1")->text(), QStringLiteral("Déconnec&ter"));
+        QVERIFY(scanConnect->isEnabled());
+        QCOMPARE(scanConnect->property("Tag").toInt(), 0);
         QVERIFY(TransfersEnabled(form));
         QCOMPARE(form.InfosLines().value(1), QStringLiteral("Serial\tA8400-0731-2207"));
-        QCOMPARE(GroupTag(form.GroupInfos), 1);
+        QCOMPARE(GroupTag(Control<QGroupBox>(form, "GroupInfos")), 1);
         QCOMPARE(form.Scanner().Values().KernelCode, QStringLiteral("84"));
         QVERIFY(window.SettingsText().contains(QStringLiteral("\r\nDEFAULTCOM ") + sim.Path() + "\r\n"));
         QVERIFY(window.SettingsText().contains(QStringLiteral("\r\nAUTO 0\r\n")));
@@ -218,14 +244,14 @@ private slots:
         QVERIFY2(connected >= 0, qPrintable(log.join('\n')));
         QCOMPARE(log.indexOf(QStringLiteral("Get Infos Config...")), connected + 1);
 
-        QTest::mouseClick(form.ToolBtnConnect, Qt::LeftButton);
+        QTest::mouseClick(toolBtnConnect, Qt::LeftButton);
         QVERIFY(!Driver(form).Opened());
         QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
-        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
-        QCOMPARE(form.ScanConnect->statusTip(), QStringLiteral("Connecter la douchette"));
-        QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 13);
-        QCOMPARE(form.ScanConnect->icon().pixmap(20).toImage(), AppIcon(TIconId::Connect).pixmap(20).toImage());
-        QVERIFY(form.ScanConnect->isEnabled());
+        QCOMPARE(scanConnect->text(), QStringLiteral("Connec&ter"));
+        QCOMPARE(scanConnect->statusTip(), QStringLiteral("Connecter la douchette"));
+        QCOMPARE(scanConnect->property("ImageIndex").toInt(), 13);
+        QCOMPARE(scanConnect->icon().pixmap(20).toImage(), AppIcon(TIconId::Connect).pixmap(20).toImage());
+        QVERIFY(scanConnect->isEnabled());
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(form.InfosLines(), QStringList());
         QCOMPARE(window.Log().last(), QStringLiteral("Douchette déconnectée"));
@@ -243,18 +269,19 @@ private slots:
         QVERIFY(sim.Start());
         TWindow window({first.SlavePath, second.SlavePath, sim.Path()});
         TMainForm &form = *window.Form;
-        QCOMPARE(form.ComboComPort->count(), 3);
-        form.CheckAutoConnect->setChecked(true);
+        QComboBox *comboComPort = Control<QComboBox>(form, "ComboComPort");
+        QCOMPARE(comboComPort->count(), 3);
+        Control<QCheckBox>(form, "CheckAutoConnect")->setChecked(true);
 
-        form.ScanConnect->trigger();
+        Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
-        QCOMPARE(form.ComboComPort->currentIndex(), 2);
+        QCOMPARE(comboComPort->currentIndex(), 2);
         QCOMPARE(first.Written(), HandshakeRequest());
         QCOMPARE(second.Written(), HandshakeRequest());
         QVERIFY(window.Log().contains(QStringLiteral("Douchette connectée sur port ") + sim.Path()));
         QVERIFY(window.SettingsText().contains(QStringLiteral("\r\nAUTO 1\r\n")));
-        QVERIFY(form.LabelMessage->text().isEmpty());
-        QVERIFY(!form.TimerBlinkMessage->isActive());
+        QVERIFY(Control<QLabel>(form, "LabelMessage")->text().isEmpty());
+        QVERIFY(!Control<QTimer>(form, "TimerBlinkMessage")->isActive());
     }
 
     // "Socle": the speed negotiation with the cradle before the handshake;
@@ -265,8 +292,8 @@ private slots:
         QVERIFY(sim.Start({"--cradle"}));
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
-        form.CheckCraddle->setChecked(true);
-        form.ScanConnect->trigger();
+        Control<QCheckBox>(form, "CheckCraddle")->setChecked(true);
+        Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
         QCOMPARE(Driver(form).LineSettings().BaudRate, 115200u);
         // The wake byte (once per speed tried until one echoed), then the
@@ -297,19 +324,21 @@ private slots:
         TMainForm &form = *window.Form;
         TShown shown(&form);
         const QString missing = QStringLiteral("/dev/orvandel-no-such-port");
-        form.ComboComPort->setEditText(missing);
+        Control<QComboBox>(form, "ComboComPort")->setEditText(missing);
         form.ShowInfos({QStringLiteral("Serial\tA8400-0731-2207")});
+        QSignalSpy prompts(&form.Scanner().Controller(), &TScannerController::PromptChanged);
 
         QVERIFY(!form.Scanner().ConnectScan());
-        QVERIFY(form.BlinkText.isEmpty());
-        QVERIFY(!form.TimerBlinkMessage->isActive());
+        QCOMPARE(Prompts(prompts).join(QString()), QString());
+        QVERIFY(!Control<QTimer>(form, "TimerBlinkMessage")->isActive());
 
-        form.ScanConnect->trigger();
-        QVERIFY(form.BlinkText.isEmpty());
-        QVERIFY(form.LabelMessage->text().isEmpty());
+        QAction *connectAction = Control<QAction>(form, "ScanConnect");
+        connectAction->trigger();
+        QCOMPARE(Prompts(prompts).join(QString()), QString());
+        QVERIFY(Control<QLabel>(form, "LabelMessage")->text().isEmpty());
         QVERIFY(!Driver(form).Opened());
-        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
-        QVERIFY(form.ScanConnect->isEnabled());
+        QCOMPARE(connectAction->text(), QStringLiteral("Connec&ter"));
+        QVERIFY(connectAction->isEnabled());
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(shown.Messages, QStringList());
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(),
@@ -352,17 +381,19 @@ private slots:
         // The port search lists none of the first two: typed in.
         TWindow window({});
         TMainForm &form = *window.Form;
+        QComboBox *comboComPort = Control<QComboBox>(form, "ComboComPort");
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
         TShown shown(&form);
-        form.ComboComPort->setEditText(path);
+        comboComPort->setEditText(path);
         form.ShowInfos({QStringLiteral("Serial\tA8400-0731-2207")});
-        form.ScanConnect->trigger();
+        scanConnect->trigger();
 
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(), status.arg(path));
         QCOMPARE(shown.Messages, QStringList());
         QVERIFY(!Driver(form).Opened());
-        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
-        QCOMPARE(form.ScanConnect->property("ImageIndex").toInt(), 13);
-        QVERIFY(form.ScanConnect->isEnabled());
+        QCOMPARE(scanConnect->text(), QStringLiteral("Connec&ter"));
+        QCOMPARE(scanConnect->property("ImageIndex").toInt(), 13);
+        QVERIFY(scanConnect->isEnabled());
         QVERIFY(TransfersDisabled(form));
         QCOMPARE(form.InfosLines(), QStringList());
         QCOMPARE(window.Log().last(), kNotConnected);
@@ -374,9 +405,9 @@ private slots:
         }
 
         // The next action starts afresh: the reason goes.
-        form.CheckAutoConnect->setChecked(true);
-        form.ComboComPort->clear();
-        form.ScanConnect->trigger();
+        Control<QCheckBox>(form, "CheckAutoConnect")->setChecked(true);
+        comboComPort->clear();
+        scanConnect->trigger();
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("LabelScanStatus"))->text(),
                  QStringLiteral("Aucun port COM à essayer"));
     }
@@ -396,26 +427,30 @@ private slots:
         bool closedAtOnce = true;
         bool blinked = false;
         bool connecting = false;
+        QAction *connectAction = Control<QAction>(form, "ScanConnect");
+        QTimer *blink = Control<QTimer>(form, "TimerBlinkMessage");
+        QSignalSpy prompts(&form.Scanner().Controller(), &TScannerController::PromptChanged);
         QObject scope;
         QTimer::singleShot(300, &scope, [&] {
-            blinked = form.BlinkText == QStringLiteral(" Connecter la douchette en configuration facile...")
-                      && form.TimerBlinkMessage->isActive();
+            blinked = Prompts(prompts).value(prompts.size() - 1)
+                          == QStringLiteral(" Connecter la douchette en configuration facile...")
+                      && blink->isActive();
             // The connecting state: the action off and guarded, no transfer.
-            connecting = !form.ScanConnect->isEnabled() && form.ScanConnect->property("Tag").toInt() == 1
-                         && TransfersDisabled(form) && form.ScanConnect->text() == QStringLiteral("Connec&ter");
+            connecting = !connectAction->isEnabled() && connectAction->property("Tag").toInt() == 1
+                         && TransfersDisabled(form) && connectAction->text() == QStringLiteral("Connec&ter");
             beforeClose = silent.Written();
             closedAtOnce = form.close();
         });
 
-        form.ScanConnect->trigger();
+        connectAction->trigger();
         QVERIFY(blinked);
         QVERIFY(connecting);
         QVERIFY(!closedAtOnce);
         QVERIFY(beforeClose.startsWith(HandshakeRequest()));
         QCOMPARE(silent.Written(), QByteArray()); // not one more attempt
-        QVERIFY(form.CloseRequested);
+        QVERIFY(form.Scanner().Controller().CloseRequested());
         QVERIFY(!Driver(form).Opened());
-        QVERIFY(!form.TimerBlinkMessage->isActive());
+        QVERIFY(!blink->isActive());
         QCOMPARE(window.Log().last(), kNotConnected);
         QTRY_VERIFY(!form.isVisible());
         QCOMPARE(shown.Messages, QStringList());
@@ -444,9 +479,9 @@ private slots:
         form->setAttribute(Qt::WA_DeleteOnClose);
         TShown shown(form);
         form->show();
-        form->ScanConnect->trigger();
+        Control<QAction>(*form, "ScanConnect")->trigger();
         QVERIFY(Driver(*form).Opened());
-        const QString ipBefore = form->Form().EditServerIp->text();
+        const QString ipBefore = Control<QLineEdit>(form->Form(), "EditServerIp")->text();
 
         bool closedAtOnce = true;
         bool boxUp = false;
@@ -466,7 +501,7 @@ private slots:
             closedAtOnce = form->close();
         });
         watch.start();
-        form->ScanGetConfig->trigger();
+        Control<QAction>(*form, "ScanGetConfig")->trigger();
         watch.stop();
         QVERIFY(boxUp);
         QVERIFY(blocksTaken > 0 && blocksTaken < blocks);
@@ -474,7 +509,7 @@ private slots:
         QVERIFY(!form.isNull()); // the handler has returned; the window is still there
         QVERIFY(!Driver(*form).Opened());
         QVERIFY(!form->ProgressBox()->isVisible());
-        QCOMPARE(form->Form().EditServerIp->text(), ipBefore);
+        QCOMPARE(Control<QLineEdit>(form->Form(), "EditServerIp")->text(), ipBefore);
         QCOMPARE(shown.Messages, QStringList());
         QTRY_VERIFY(form.isNull());
         QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
@@ -511,7 +546,7 @@ private slots:
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
         TShown shown(&form);
-        form.ScanConnect->trigger();
+        Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
 
         QList<QPair<int, int>> seen;
@@ -522,7 +557,7 @@ private slots:
             if (value > 0)
                 seen.append({value, bar->maximum()});
         });
-        form.ScanGetConfig->trigger();
+        Control<QAction>(form, "ScanGetConfig")->trigger();
         QCOMPARE(shown.Messages, QStringList());
         QCOMPARE(title, QStringLiteral("Get Config"));
         const int blocks = BlockCount(ReadFileBytes(image).size(), 100);
@@ -532,10 +567,10 @@ private slots:
             expected.append({i, blocks});
         QCOMPARE(seen, expected);
         QVERIFY(!form.ProgressBox()->isVisible());
-        QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
-        QCOMPARE(form.Form().EditServerPort->text(), QStringLiteral("8443"));
-        QCOMPARE(form.Form().EditLogin->text(), QStringLiteral("orga-test"));
-        QCOMPARE(form.Form().EditSSID->text(), QStringLiteral("salle-2"));
+        QCOMPARE(Control<QLineEdit>(form.Form(), "EditServerIp")->text(), QStringLiteral("10.20.30.40"));
+        QCOMPARE(Control<QLineEdit>(form.Form(), "EditServerPort")->text(), QStringLiteral("8443"));
+        QCOMPARE(Control<QLineEdit>(form.Form(), "EditLogin")->text(), QStringLiteral("orga-test"));
+        QCOMPARE(Control<QLineEdit>(form.Form(), "EditSSID")->text(), QStringLiteral("salle-2"));
         QCOMPARE(window.Log().last(), QStringLiteral("Get Config..."));
         QVERIFY(TransfersEnabled(form));
     }
@@ -567,15 +602,15 @@ private slots:
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
         TShown shown(&form);
-        form.ScanConnect->trigger();
+        Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(form.Form().ConfigToForm(SampleDocument()));
 
-        form.ScanGetConfig->trigger();
+        Control<QAction>(form, "ScanGetConfig")->trigger();
         QCOMPARE(shown.Messages, QStringList{message});
         QCOMPARE(shown.BoxBehind, QList<bool>{false});
         QCOMPARE(window.Log().last(), message);
-        QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
-        QCOMPARE(form.Form().EditSSID->text(), QStringLiteral("salle-2"));
+        QCOMPARE(Control<QLineEdit>(form.Form(), "EditServerIp")->text(), QStringLiteral("10.20.30.40"));
+        QCOMPARE(Control<QLineEdit>(form.Form(), "EditSSID")->text(), QStringLiteral("salle-2"));
         QVERIFY(TransfersEnabled(form));
     }
 
@@ -595,7 +630,7 @@ private slots:
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
-        form.ScanConnect->trigger();
+        Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
         QVERIFY(!form.InfosLines().isEmpty());
         QCOMPARE(shown.Messages, QStringList());
@@ -618,13 +653,13 @@ private slots:
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
         TShown shown(&form);
-        form.ScanConnect->trigger();
+        Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
         const TXMLConfigType faulty = SampleDocument();
         faulty.Config_Vorlenta().SetServer_Address(QStringLiteral("10.1.2"));
         QVERIFY(form.Form().ConfigToForm(faulty));
 
-        form.ScanLoadConfig->trigger();
+        Control<QAction>(form, "ScanLoadConfig")->trigger();
         QCOMPARE(shown.Messages, QStringList{QStringLiteral("L'IP du serveur est incorrecte")});
         QCOMPARE(shown.BoxBehind, QList<bool>{false});
         QVERIFY(!window.Log().contains(QStringLiteral("Load Config...")));
@@ -647,10 +682,10 @@ private slots:
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
         TShown shown(&form);
-        form.ScanConnect->trigger();
+        Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
 
-        form.ScanLoadConfig->trigger();
+        Control<QAction>(form, "ScanLoadConfig")->trigger();
         const QString text = QStringLiteral("Erreur lors du téléchargement de la config");
         QCOMPARE(shown.Messages, QStringList{text});
         QCOMPARE(shown.BoxBehind, QList<bool>{true});
@@ -713,13 +748,16 @@ private slots:
         QVERIFY(sim.Start(simArguments));
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QLineEdit *editServerIp = Control<QLineEdit>(form.Form(), "EditServerIp");
+        QAction *scanGetInfos = Control<QAction>(form, "ScanGetInfos");
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
         TShown shown(&form);
         TLinkTimeouts waits;
         QVERIFY(ParseLinkTimeouts(kShortLinkWaits, waits));
         Driver(form).SetLinkTimeouts(waits);
         QVERIFY(form.Form().ConfigToForm(SampleDocument()));
         if (action != 0) {
-            form.ScanConnect->trigger();
+            scanConnect->trigger();
             QVERIFY(Driver(form).Opened());
             QCOMPARE(shown.Messages, QStringList());
         }
@@ -732,20 +770,22 @@ private slots:
         }
         QVERIFY(form.Form().ConfigToForm(NewDefaultConfigDocument()));
 
-        QAction *const actions[] = {form.ScanConnect, form.ScanGetInfos, form.ScanGetConfig, form.ScanLoadConfig};
+        QAction *const actions[] = {scanConnect, scanGetInfos, Control<QAction>(form, "ScanGetConfig"),
+                                    Control<QAction>(form, "ScanLoadConfig")};
         actions[action]->trigger();
         QCOMPARE(shown.Messages, QStringList{message});
         QCOMPARE(shown.BoxBehind, QList<bool>{action == 3});
         QVERIFY(!form.ProgressBox()->isVisible());
         QStringList log = window.Log();
         QCOMPARE(log.last(), message);
-        QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("0.0.0.0")); // nothing half-taken
-        QVERIFY(form.ScanConnect->isEnabled());
+        QCOMPARE(editServerIp->text(),
+                 QStringLiteral("0.0.0.0")); // nothing half-taken
+        QVERIFY(scanConnect->isEnabled());
         const QString lost =
             QStringLiteral("Port ") + sim.Path() + QStringLiteral(" perdu (5 : Erreur d'entrée/sortie)");
         if (gone) {
             QVERIFY(!Driver(form).Opened());
-            QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
+            QCOMPARE(scanConnect->text(), QStringLiteral("Connec&ter"));
             QVERIFY(TransfersDisabled(form));
             QCOMPARE(form.InfosLines(), QStringList());
             QVERIFY2(log.contains(lost), qPrintable(log.join('\n')));
@@ -763,35 +803,35 @@ private slots:
         case 0:
             actions[action]->trigger();
             QCOMPARE(shown.Messages, QStringList());
-            QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
+            QCOMPARE(editServerIp->text(), QStringLiteral("10.20.30.40"));
             break;
         case 1:
             form.ShowInfos({});
-            form.ScanGetInfos->trigger();
+            scanGetInfos->trigger();
             QCOMPARE(shown.Messages, QStringList());
             QVERIFY(!form.InfosLines().isEmpty());
             break;
         case 2:
             if (Driver(form).Opened())
-                form.ScanConnect->trigger(); // disconnect
+                scanConnect->trigger(); // disconnect
             if (gone) {
                 QVERIFY(other.Start());
-                form.ComboComPort->setEditText(other.Path());
+                Control<QComboBox>(form, "ComboComPort")->setEditText(other.Path());
             }
             form.ShowInfos({});
-            form.ScanConnect->trigger();
+            scanConnect->trigger();
             QVERIFY(Driver(form).Opened());
             QCOMPARE(shown.Messages, QStringList());
             QVERIFY(!form.InfosLines().isEmpty());
             break;
         case 3:
-            form.ScanConnect->trigger();
+            scanConnect->trigger();
             QVERIFY(!Driver(form).Opened());
             QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
             QCOMPARE(window.Log().last(), QStringLiteral("Douchette déconnectée"));
             break;
         }
-        QVERIFY(form.ScanConnect->isEnabled());
+        QVERIFY(scanConnect->isEnabled());
     }
 
     // The information block, read right after the connect.
@@ -828,34 +868,36 @@ private slots:
         QVERIFY(sim.Start({"--info", info}));
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QGroupBox *groupInfos = Control<QGroupBox>(form, "GroupInfos");
+        QTreeWidget *listInfos = Control<QTreeWidget>(form, "ListInfos");
         TShown shown(&form);
         form.Scanner().Values() = TScannerValues{{"9", "9", "9"}, QStringLiteral("99"), false};
         form.ShowInfos({QStringLiteral("old line")});
         // Collapsed, and the list out of place: only UpdateWindows puts it back.
         form.GroupInfosClick();
-        form.ListInfos->setGeometry(0, 0, 1, 1);
+        listInfos->setGeometry(0, 0, 1, 1);
 
-        form.ScanConnect->trigger();
+        Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
         QCOMPARE(form.InfosLines(), lines);
         QCOMPARE(form.Scanner().Values().KernelCode, kernel);
         QCOMPARE(form.Scanner().Values().DeviceFlag, device);
         QCOMPARE(form.Scanner().Values().AppVersion, version);
-        const QRect placed = form.ListInfos->geometry();
+        const QRect placed = listInfos->geometry();
         QVERIFY(placed != QRect(0, 0, 1, 1));
         form.UpdateWindows(); // already run by Get Infos: changes nothing
-        QCOMPARE(form.ListInfos->geometry(), placed);
+        QCOMPARE(listInfos->geometry(), placed);
         QVERIFY(!form.ProgressBox()->isVisible());
         const QStringList log = window.Log();
         if (lines.isEmpty()) {
             QCOMPARE(shown.Messages, QStringList{kGetError});
             QCOMPARE(shown.BoxBehind, QList<bool>{false});
             QCOMPARE(log.last(), kGetError);
-            QCOMPARE(GroupTag(form.GroupInfos), 0);
+            QCOMPARE(GroupTag(groupInfos), 0);
         } else {
             QCOMPARE(shown.Messages, QStringList());
             QCOMPARE(log.last(), QStringLiteral("Infos Config : ") + info);
-            QCOMPARE(GroupTag(form.GroupInfos), 1);
+            QCOMPARE(GroupTag(groupInfos), 1);
         }
     }
 
@@ -906,12 +948,13 @@ private slots:
         logged.replace(QStringLiteral("%1"), sim.Path());
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QAction *verifyAfterLoad1 = Control<QAction>(form, "VerifyAfterLoad1");
         TShown shown(&form);
-        form.ScanConnect->trigger();
+        Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
         QVERIFY(form.Form().ConfigToForm(SampleDocument()));
-        QVERIFY(form.VerifyAfterLoad1->isChecked());
-        form.VerifyAfterLoad1->setChecked(verify);
+        QVERIFY(verifyAfterLoad1->isChecked());
+        verifyAfterLoad1->setChecked(verify);
 
         // Every step of the bar, under the caption it was shown with.
         QList<QPair<QString, QPair<int, int>>> steps;
@@ -924,7 +967,7 @@ private slots:
             if (lose && caption == QLatin1String("Relecture de la config") && value > 0)
                 sim.Process.Kill();
         });
-        form.ScanLoadConfig->trigger();
+        Control<QAction>(form, "ScanLoadConfig")->trigger();
         scope.disconnect();
         QTRY_VERIFY(QFile::exists(saved)); // the load itself went through
         QCOMPARE(shown.Messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -974,8 +1017,9 @@ private slots:
         QVERIFY(sim.Start({"--config", image, "--block-size", "10", "--baud", "38400"}));
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
         TShown shown(&form);
-        form.ScanConnect->trigger();
+        scanConnect->trigger();
         QVERIFY(Driver(form).Opened());
         const QList<bool> allOn(8, true);
         QCOMPARE(LineControlsEnabled(form), allOn);
@@ -986,19 +1030,19 @@ private slots:
         QTimer::singleShot(100, &scope, [&] {
             during = LineControlsEnabled(form);
             stillRunning = form.Scanner().Busy();
-            QTest::mouseClick(form.ToolBtnGetInfos, Qt::LeftButton);
-            QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
-            form.ScanConnect->trigger();
+            QTest::mouseClick(Control<QToolButton>(form, "ToolBtnGetInfos"), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>(form, "btnSearchCOM"), Qt::LeftButton);
+            scanConnect->trigger();
             form.Scanner().ScanConnectExecute();
             form.Scanner().ScanGetInfosExecute();
             form.Scanner().ScanLoadConfigExecute();
             form.btnSearchCOMClick();
         });
-        form.ScanGetConfig->trigger();
+        Control<QAction>(form, "ScanGetConfig")->trigger();
         QVERIFY(stillRunning);
         QCOMPARE(during, QList<bool>(8, false));
         QCOMPARE(shown.Messages, QStringList());
-        QCOMPARE(form.Form().EditServerIp->text(), QStringLiteral("10.20.30.40"));
+        QCOMPARE(Control<QLineEdit>(form.Form(), "EditServerIp")->text(), QStringLiteral("10.20.30.40"));
         QVERIFY(Driver(form).Opened());
         QCOMPARE(LineControlsEnabled(form), allOn);
         QStringList log = window.Log();
@@ -1011,12 +1055,12 @@ private slots:
         // "Actualiser COM" while connected: command 4 and the port closed
         // first, so the list never stands beside a "connected" window on a
         // closed port.
-        QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(form, "btnSearchCOM"), Qt::LeftButton);
         QTRY_VERIFY(sim.Trace().endsWith(kEndOfLink));
         QVERIFY(!Driver(form).Opened());
-        QCOMPARE(form.ScanConnect->text(), QStringLiteral("Connec&ter"));
+        QCOMPARE(scanConnect->text(), QStringLiteral("Connec&ter"));
         QVERIFY(TransfersDisabled(form));
-        QCOMPARE(form.ComboComPort->currentText(), sim.Path());
+        QCOMPARE(Control<QComboBox>(form, "ComboComPort")->currentText(), sim.Path());
         log = window.Log();
         QVERIFY(log.contains(QStringLiteral("Douchette déconnectée")));
     }

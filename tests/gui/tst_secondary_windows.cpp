@@ -1,4 +1,5 @@
 #include "about_box.h"
+#include "control.h"
 #include "endpoints.h"
 #include "gui_fixture.h"
 #include "login_form.h"
@@ -73,7 +74,7 @@ private slots:
             wasModal = QApplication::activeModalWidget() == form.AboutBox();
             QTest::mouseClick(form.AboutBox()->OKButton, Qt::LeftButton);
         });
-        form.HelpAbout->trigger();
+        Control<QAction>(form, "HelpAbout")->trigger();
         QVERIFY(wasModal);
         QVERIFY(!form.AboutBox()->isVisible());
         QCOMPARE(form.AboutBox()->result(), int(QDialog::Accepted));
@@ -150,7 +151,7 @@ private slots:
         QApplication::closeAllWindows();
         QVERIFY(!form.ProgressBox()->isVisible());
         QVERIFY(!form.isVisible());
-        QVERIFY(form.CloseRequested);
+        QVERIFY(form.Scanner().Controller().CloseRequested());
     }
 
     void progressPositions_data()

@@ -3,6 +3,7 @@
 // dialog run for real (offscreen) with accepted and refused credentials,
 // its entry points, and a close that does not wait for a stalled service.
 
+#include "control.h"
 #include "gui_fixture.h"
 #include "login_form.h"
 #include "message_recorder.h"
@@ -134,13 +135,14 @@ void TypeAndValidate(TFormLogin &dialog, const QString &login, const QString &pa
 // A left click on the window's (hidden) LabelLogin.
 void ClickLabelLogin(TMainForm &form)
 {
+    QLabel *labelLogin = Control<QLabel>(form, "LabelLogin");
     const QPointF spot(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, spot, form.LabelLogin->mapToGlobal(spot), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, spot, form.LabelLogin->mapToGlobal(spot), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(form.LabelLogin, &press);
-    QCoreApplication::sendEvent(form.LabelLogin, &release);
+    QMouseEvent press(QEvent::MouseButtonPress, spot, labelLogin->mapToGlobal(spot), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, spot, labelLogin->mapToGlobal(spot), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(labelLogin, &press);
+    QCoreApplication::sendEvent(labelLogin, &release);
 }
 
 const QString kLoggedOut = QStringLiteral("Cliquer ici pour se logger");
@@ -215,13 +217,16 @@ private slots:
         TFormFixture fixture;
         StoreSettings(fixture, QStringLiteral("jean"), password, false);
         TMainForm &form = StartWithWeb(fixture, arguments);
+        QLabel *labelLogin = Control<QLabel>(form, "LabelLogin");
+        QLabel *labelWebStatus = Control<QLabel>(form, "LabelWebStatus");
 
         QCOMPARE(form.windowTitle(), form.StartupTitle() + QStringLiteral(" -  Connexion en cours..."));
-        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Connexion en cours..."));
+        QCOMPARE(labelWebStatus->text(), QStringLiteral("Service web : Connexion en cours..."));
         // The design's entry points of the login are there, not offered.
-        QVERIFY(form.LabelLogin->isHidden());
-        QCOMPARE(form.LabelLogin->text(), kLoggedOut);
-        for (QAction *action : {form.FileDownload, form.FileUpload, form.FileDownloadItem, form.FileUploadItem})
+        QVERIFY(labelLogin->isHidden());
+        QCOMPARE(labelLogin->text(), kLoggedOut);
+        for (QAction *action : {Control<QAction>(form, "FileDownload"), Control<QAction>(form, "FileUpload"),
+                                Control<QAction>(form, "FileDownloadItem"), Control<QAction>(form, "FileUploadItem")})
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
 
         // The thread hands the title over; the main thread sets it.
@@ -234,10 +239,9 @@ private slots:
         QVERIFY(setOnMainThread);
         QCOMPARE(form.Web().Session()->Connected(), connected);
         // The status bar's field says the same, and why when it failed.
-        QCOMPARE(form.LabelWebStatus->text(),
+        QCOMPARE(labelWebStatus->text(),
                  connected ? QStringLiteral("Service web : Connecté") : QStringLiteral("Service web : Déconnecté"));
-        QCOMPARE(form.LabelWebStatus->toolTip(),
-                 connected ? QString() : QStringLiteral("Mot de passe ou login incorrect"));
+        QCOMPARE(labelWebStatus->toolTip(), connected ? QString() : QStringLiteral("Mot de passe ou login incorrect"));
         const QList<QJsonObject> requests = m_sim.Requests();
         QVERIFY(!requests.isEmpty());
         QCOMPARE(requests.constFirst()["query"].toString(),
@@ -252,14 +256,15 @@ private slots:
         QVERIFY2(service.Start(), qPrintable(service.Error));
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture, {}, ShortPauses());
+        QLabel *labelWebStatus = Control<QLabel>(form, "LabelWebStatus");
         QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), ConnectionTitle(true), 30000);
-        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Connecté"));
-        QCOMPARE(form.LabelWebStatus->toolTip(), QString());
+        QCOMPARE(labelWebStatus->text(), QStringLiteral("Service web : Connecté"));
+        QCOMPARE(labelWebStatus->toolTip(), QString());
         service.Stop();
         QTRY_COMPARE_WITH_TIMEOUT(form.windowTitle(), ConnectionTitle(false), 30000);
         QVERIFY(!form.Web().Session()->Connected());
-        QCOMPARE(form.LabelWebStatus->text(), QStringLiteral("Service web : Déconnecté"));
-        const QString why = form.LabelWebStatus->toolTip();
+        QCOMPARE(labelWebStatus->text(), QStringLiteral("Service web : Déconnecté"));
+        const QString why = labelWebStatus->toolTip();
         QVERIFY2(why.startsWith(QStringLiteral("Erreur de communication avec le serveur (")), qPrintable(why));
     }
 
@@ -291,14 +296,15 @@ private slots:
             qputenv("ORVANDEL_ENDPOINT", QByteArray("https://") + StalledLookup::kStalledHost + "/apps3/");
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture);
+        QAction *fileExit = Control<QAction>(form, "FileExit");
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
         QTRY_VERIFY_WITH_TIMEOUT(lookup ? StalledLookup::Started.load() : !m_sim.Recorded(reached).isEmpty(), 30000);
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(form.FileExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-        form.FileExit->trigger();
+        QCOMPARE(fileExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        fileExit->trigger();
         QVERIFY(!form.isVisible());
         fixture.Form.reset();
         const qint64 elapsed = clock.elapsed();
@@ -378,7 +384,7 @@ private slots:
         QCOMPARE(shown.Keep, keep);
         QCOMPARE(shown.Focus, focus);
         QVERIFY(LoginRequests().isEmpty());
-        QCOMPARE(form.LabelLogin->text(), kLoggedOut);
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), kLoggedOut);
     }
 
     // One try through the real dialog: what the record, config.txt, the
@@ -420,6 +426,7 @@ private slots:
         TMessageRecorder messages;
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture, {QStringLiteral("log")});
+        QLabel *labelLogin = Control<QLabel>(form, "LabelLogin");
 
         bool wasEnabledAfter = false;
         TFormLogin *shown = nullptr;
@@ -440,7 +447,7 @@ private slots:
         QCOMPARE(messages.Messages, accepted ? QStringList() : QStringList{refusal});
         QCOMPARE(LoginLines(fixture),
                  QStringList{accepted ? QString("Vérif Login OK : " + login) : QString("Vérif Login KO : " + refusal)});
-        QCOMPARE(form.LabelLogin->text(), accepted ? QString(login + " - Cliquer ici pour se délogger") : kLoggedOut);
+        QCOMPARE(labelLogin->text(), accepted ? QString(login + " - Cliquer ici pour se délogger") : kLoggedOut);
         if (reachable) {
             const QList<QJsonObject> requests = LoginRequests();
             QCOMPARE(requests.size(), 1);
@@ -464,10 +471,10 @@ private slots:
         // Logged in: FileDownload opens nothing; a click on the label logs
         // out without a request; the next opening shows what was kept.
         QVERIFY(!WithLoginDialog([&] { form.Web().FileDownloadExecute(); }, Dismiss));
-        QCOMPARE(form.LabelLogin->text(), QString(login + " - Cliquer ici pour se délogger"));
+        QCOMPARE(labelLogin->text(), QString(login + " - Cliquer ici pour se délogger"));
         QVERIFY(!WithLoginDialog([&] { ClickLabelLogin(form); }, Dismiss));
         QVERIFY(!form.Web().Session()->LoggedIn());
-        QCOMPARE(form.LabelLogin->text(), kLoggedOut);
+        QCOMPARE(labelLogin->text(), kLoggedOut);
         QCOMPARE(LoginRequests().size(), 1);
         TShown next;
         QVERIFY(WithLoginDialog([&] { form.Web().FileDownloadExecute(); },
@@ -486,16 +493,17 @@ private slots:
         m_sim.SetControl({{"accounts", QJsonObject{{"jean", "secret"}, {"marie", "autre"}}}});
         TFormFixture fixture;
         TMainForm &form = StartWithWeb(fixture, {QStringLiteral("log")});
-        QMenu *file = form.MainMenu1->actions().constFirst()->menu();
-        QVERIFY(file->actions().contains(form.FileWebLoginItem));
-        QVERIFY(form.FileWebLoginItem->isEnabled() && form.FileWebLoginItem->isVisible());
+        QAction *fileWebLoginItem = Control<QAction>(form, "FileWebLoginItem");
+        QMenu *file = Control<QMenuBar>(form, "MainMenu1")->actions().constFirst()->menu();
+        QVERIFY(file->actions().contains(fileWebLoginItem));
+        QVERIFY(fileWebLoginItem->isEnabled() && fileWebLoginItem->isVisible());
 
-        QVERIFY(WithLoginDialog([&] { form.FileWebLoginItem->trigger(); },
+        QVERIFY(WithLoginDialog([&] { fileWebLoginItem->trigger(); },
                                 [](TFormLogin &dialog) { TypeAndValidate(dialog, "jean", "secret", false); }));
         QVERIFY(form.Web().Session()->LoggedIn());
-        QCOMPARE(form.LabelLogin->text(), QStringLiteral("jean - Cliquer ici pour se délogger"));
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), QStringLiteral("jean - Cliquer ici pour se délogger"));
         // Logged in, it still opens: other credentials replace these.
-        QVERIFY(WithLoginDialog([&] { form.FileWebLoginItem->trigger(); },
+        QVERIFY(WithLoginDialog([&] { fileWebLoginItem->trigger(); },
                                 [](TFormLogin &dialog) { TypeAndValidate(dialog, "marie", "autre", false); }));
         QCOMPARE(form.Web().Session()->Copy().WebLogin, QStringLiteral("marie"));
         QCOMPARE(form.Settings().WebLogin, QStringLiteral("marie"));
@@ -527,7 +535,7 @@ private slots:
         QCOMPARE(messages.Messages, QStringList{text});
         QCOMPARE(LoginLines(fixture), QStringList{text});
         QVERIFY(!form.Web().Session()->LoggedIn());
-        QCOMPARE(form.LabelLogin->text(), kLoggedOut);
+        QCOMPARE(Control<QLabel>(form, "LabelLogin")->text(), kLoggedOut);
         QCOMPARE(form.Settings().WebLogin, QStringLiteral("ancien"));
         QVERIFY(!fixture.Store.Entries.contains(QStringLiteral("jean")));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -1,6 +1,7 @@
 // The window's port list: start-up and "Actualiser COM" run the port search
 // with the window's own driver and fill ComboComPort.
 
+#include "control.h"
 #include "gui_fixture.h"
 #include "main_window.h"
 #include "pty_fixture.h"
@@ -40,18 +41,19 @@ private slots:
         hooks.SearchValidePortCom = [&](TMainForm &form) { form.SearchPorts(candidates); };
         TFormFixture fixture;
         TMainForm &form = fixture.Start({}, hooks);
+        QComboBox *comboComPort = Control<QComboBox>(form, "ComboComPort");
 
         // Start-up: the port that exists is listed and selected, the missing
         // one is skipped, and the driver is left closed.
-        QCOMPARE(form.ComboComPort->count(), 1);
-        QCOMPARE(form.ComboComPort->currentText(), pty.SlavePath);
+        QCOMPARE(comboComPort->count(), 1);
+        QCOMPARE(comboComPort->currentText(), pty.SlavePath);
         QVERIFY(!Driver(form).Opened());
 
         // "Actualiser COM" searches again with the same rule.
         candidates = QStringList{missing};
-        QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
-        QCOMPARE(form.ComboComPort->count(), 0);
-        QCOMPARE(form.ComboComPort->currentIndex(), -1);
+        QTest::mouseClick(Control<QPushButton>(form, "btnSearchCOM"), Qt::LeftButton);
+        QCOMPARE(comboComPort->count(), 0);
+        QCOMPARE(comboComPort->currentIndex(), -1);
     }
 
     // The port of the last successful connection (DEFAULTCOM) is selected
@@ -102,17 +104,18 @@ private slots:
         TMainFormHooks hooks;
         hooks.SearchValidePortCom = [&](TMainForm &form) { form.SearchPorts(pathsOf(candidates)); };
         TMainForm &form = fixture.Start({}, hooks);
+        QComboBox *comboComPort = Control<QComboBox>(form, "ComboComPort");
         QStringList shown;
-        for (int i = 0; i < form.ComboComPort->count(); ++i)
-            shown.append(form.ComboComPort->itemText(i));
+        for (int i = 0; i < comboComPort->count(); ++i)
+            shown.append(comboComPort->itemText(i));
         QCOMPARE(shown, pathsOf(listed));
-        QCOMPARE(form.ComboComPort->currentText(), paths.value(selected));
+        QCOMPARE(comboComPort->currentText(), paths.value(selected));
         QVERIFY(!Driver(form).Opened());
 
         // "Actualiser COM" goes by the same rule.
-        form.ComboComPort->setCurrentIndex(-1);
-        QTest::mouseClick(form.btnSearchCOM, Qt::LeftButton);
-        QCOMPARE(form.ComboComPort->currentText(), paths.value(selected));
+        comboComPort->setCurrentIndex(-1);
+        QTest::mouseClick(Control<QPushButton>(form, "btnSearchCOM"), Qt::LeftButton);
+        QCOMPARE(comboComPort->currentText(), paths.value(selected));
     }
 
     // Each entry's line in the drop-down and its tool tip tell what is
@@ -133,7 +136,7 @@ private slots:
         TFormFixture fixture;
         TMainForm &form = fixture.Start({}, hooks);
 
-        QComboBox *combo = form.ComboComPort;
+        QComboBox *combo = Control<QComboBox>(form, "ComboComPort");
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->itemText(0), pty.SlavePath);
         QCOMPARE(combo->currentText(), pty.SlavePath);

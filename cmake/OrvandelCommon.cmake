@@ -142,11 +142,13 @@ endfunction()
 #   anonymous namespaces fail to compile, and a source that cannot be renamed
 #   is left out with SKIP_UNITY_BUILD_INCLUSION.
 # - The libraries and programs turn a char array into a QString only when
-#   told how (QT_NO_CAST_FROM_ASCII); the tests (tests/) keep the implicit
-#   casts.
+#   told how (QT_NO_CAST_FROM_ASCII); the tests (tests/) and benchmarks
+#   (bench/) keep the implicit casts.
 function(orvandel_finish_targets)
   _orvandel_targets(targets ${PROJECT_SOURCE_DIR})
   set(tests_dir ${PROJECT_SOURCE_DIR}/tests)
+  # The benchmarks share the tests' helpers, and their casts.
+  set(bench_dir ${PROJECT_SOURCE_DIR}/bench)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$")
@@ -156,7 +158,8 @@ function(orvandel_finish_targets)
     get_target_property(target_dir ${target} SOURCE_DIR)
     if(NOT test AND NOT target MATCHES "^orvandel_pch_")
       cmake_path(IS_PREFIX tests_dir "${target_dir}" in_tests)
-      if(NOT in_tests)
+      cmake_path(IS_PREFIX bench_dir "${target_dir}" in_bench)
+      if(NOT in_tests AND NOT in_bench)
         target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
       endif()
     endif()

@@ -682,6 +682,11 @@ private slots:
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
         TShown shown(&form);
+        if (!RealTimeRows()) {
+            TLinkTimeouts waits;
+            QVERIFY(ParseLinkTimeouts(kShortLinkWaits, waits));
+            Driver(form).SetLinkTimeouts(waits);
+        }
         Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
 
@@ -919,7 +924,9 @@ private slots:
         const QString impossible = QStringLiteral("Configuration chargée, relecture impossible : ");
         const QString nothing = impossible + QStringLiteral("Erreur lors de la récupération de la config");
         const QString lost = impossible + QStringLiteral("port %1 perdu");
-        const QStringList slow{"--baud", "9600", "--block-size", "10"};
+        // Many small blocks; at 9600 bauds where real time is spent.
+        const QStringList slow =
+            RealTimeRows() ? QStringList{"--baud", "9600", "--block-size", "10"} : QStringList{"--block-size", "10"};
         QTest::newRow("agreeing") << QStringList() << true << false << QString() << "Configuration vérifiée"
                                   << "Configuration vérifiée";
         QTest::newRow("agreeing, in many blocks") << slow << true << false << QString() << "Configuration vérifiée"

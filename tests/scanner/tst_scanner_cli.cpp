@@ -133,8 +133,8 @@ private slots:
 
         TSimProcess sim;
         QVERIFY(sim.Start(simArguments));
-        const TCliRun run =
-            RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments, shortWaits ? kShortWaits : QStringList{});
+        const TCliRun run = RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments,
+                                   shortWaits || !RealTimeRows() ? kShortWaits : QStringList{});
         QTest::qWait(300); // the command 4 just written reaches the simulator
         QVERIFY(sim.StopCleanly());
         QVERIFY2(sim.Errors().contains(QStringLiteral("fin de liaison")) == ended, qPrintable(sim.Errors()));

@@ -82,6 +82,17 @@ rm -rf "$logs"
 mkdir -p "$logs"
 parts=()
 declare -A part_pid part_start
+# Each part in a process group of its own, so that a stop (Ctrl+C, a failure
+# of this script) ends it with everything it started.
+set -m
+stop_parts() {
+  local name
+  for name in "${!part_pid[@]}"; do
+    kill -TERM -- "-${part_pid[$name]}" 2>/dev/null || true
+  done
+}
+trap stop_parts EXIT
+trap 'exit 130' INT TERM
 start_part() {
   local name=$1; shift
   part_start[$name]=$SECONDS
@@ -94,6 +105,7 @@ failed_parts=()
 finish_part() {
   local name=$1 status=0
   wait "${part_pid[$name]}" || status=$?
+  unset "part_pid[$name]"
   echo "== $name: log"
   cat "$logs/$name.log"
   if [[ $status -eq 0 ]]; then
@@ -185,10 +197,15 @@ windows_pass() {
 }
 
 start_part normal normal_pass
+if [[ $windows == 1 ]]; then
+  start_part windows windows_pass
+fi
 
 finish_part windows-sources
 finish_part normal
-[[ $windows == 1 ]] && finish_part windows
+if [[ $windows == 1 ]]; then
+  finish_part windows
+fi
 if [[ $sanitizers == 1 ]]; then
   finish_part gui-off
   finish_part sanitizers

@@ -62,8 +62,13 @@ build_tree() {
   local dir=$1; shift
   echo "== $dir: configure and build"
   # Warnings are errors here, so that none slips in unseen.
+  local targets=()
+  if [[ ${*: -3:1} == --target ]]; then
+    targets=("${@: -3}")
+    set -- "${@:1:$#-3}"
+  fi
   cmake -S "$root" -B "$root/$dir" -G Ninja "${launcher[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
-  cmake --build "$root/$dir" -j "$jobs"
+  cmake --build "$root/$dir" -j "$jobs" "${targets[@]}"
 }
 run_tests() {
   local dir=$1
@@ -97,7 +102,10 @@ start_part() {
   local name=$1; shift
   part_start[$name]=$SECONDS
   echo "== $name: started"
-  ("$@") >"$logs/$name.log" 2>&1 &
+  (
+    trap 'echo $((SECONDS - part_start[$name])) >"$logs/$name.seconds"' EXIT
+    "$@"
+  ) >"$logs/$name.log" 2>&1 &
   part_pid[$name]=$!
   parts+=("$name")
 }
@@ -109,9 +117,9 @@ finish_part() {
   echo "== $name: log"
   cat "$logs/$name.log"
   if [[ $status -eq 0 ]]; then
-    echo "== $name: passed in $((SECONDS - part_start[$name])) s"
+    echo "== $name: passed in $(cat "$logs/$name.seconds") s"
   else
-    echo "== $name: FAILED (status $status) after $((SECONDS - part_start[$name])) s"
+    echo "== $name: FAILED (status $status) after $(cat "$logs/$name.seconds" 2>/dev/null || echo ?) s"
     failed_parts+=("$name")
   fi
 }
@@ -147,6 +155,9 @@ if [[ $sanitizers == 1 ]]; then
     # cost of full debug information. clang, so that the fuzz targets build
     # in the same tree (the project's code carries their coverage hooks)
     # instead of a third build of everything.
+    # At a lower priority than the Windows build and the normal build's
+    # programs (see below).
+    renice -n 5 -p "$BASHPID" >/dev/null
     build_tree build-asan -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
       -DORVANDEL_SANITIZE=ON -DORVANDEL_FUZZ=ON
     run_tests build-asan
@@ -155,8 +166,15 @@ if [[ $sanitizers == 1 ]]; then
 fi
 
 normal_pass() {
-  build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # The two programs the Windows pass talks to come first, the rest at a
+  # lower priority (below).
+  # Optimised as released, with line tables only: a backtrace needs no more,
+  # and full debug information costs a fifth of the compile.
+  build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    --target orvandel-cli orvandel-scanner-sim
   touch "$logs/normal-built"
+  renice -n 5 -p "$BASHPID" >/dev/null
+  cmake --build "$root/build" -j "$jobs"
   run_tests build
   # The installed program; a run that picks its tests leaves it out.
   if [[ ${#ctest_arguments[@]} -eq 0 ]]; then
@@ -185,10 +203,10 @@ else
   echo "== Windows pass skipped: no cross-built Windows libraries in ${windows_cache:-the cache}; scripts/windows/build.sh builds them once (about 45 minutes on 2 cores)"
 fi
 windows_pass() {
-  # Its own build first, at a lower priority: it fills the processors while
-  # the other passes run their tests. The tests need the simulator and the
-  # CLI of the normal build.
-  nice -n 10 scripts/windows/build.sh
+  # Its build first, ahead of the others: its run under Wine is the longest
+  # part, and mostly waits while the other passes compile. It needs the
+  # simulator and the CLI of the normal build.
+  scripts/windows/build.sh
   until [[ -f $logs/normal-built ]]; do
     kill -0 "${part_pid[normal]}" 2>/dev/null || { echo "windows: the normal build failed" >&2; return 1; }
     sleep 1

@@ -142,11 +142,13 @@ endfunction()
 #   anonymous namespaces fail to compile, and a source that cannot be renamed
 #   is left out with SKIP_UNITY_BUILD_INCLUSION.
 # - The libraries and programs turn a char array into a QString only when
-#   told how (QT_NO_CAST_FROM_ASCII); the tests (tests/) keep the implicit
-#   casts.
+#   told how (QT_NO_CAST_FROM_ASCII); the tests (tests/) and benchmarks
+#   (bench/) keep the implicit casts.
 function(orvandel_finish_targets)
   _orvandel_targets(targets ${PROJECT_SOURCE_DIR})
   set(tests_dir ${PROJECT_SOURCE_DIR}/tests)
+  # The benchmarks share the tests' helpers, and their casts.
+  set(bench_dir ${PROJECT_SOURCE_DIR}/bench)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$")
@@ -156,7 +158,8 @@ function(orvandel_finish_targets)
     get_target_property(target_dir ${target} SOURCE_DIR)
     if(NOT test AND NOT target MATCHES "^orvandel_pch_")
       cmake_path(IS_PREFIX tests_dir "${target_dir}" in_tests)
-      if(NOT in_tests)
+      cmake_path(IS_PREFIX bench_dir "${target_dir}" in_bench)
+      if(NOT in_tests AND NOT in_bench)
         target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
       endif()
     endif()
@@ -196,45 +199,75 @@ endfunction()
 
 # orvandel_add_test(<name> LIBS <libs...> [ENV <k=v>...] [LABELS <l>...]
 #                   [SOURCES <files...>])
-# builds tst_<name>.cpp of the calling folder as one QtTest executable and
-# registers it with CTest.
+# adds tst_<name>.cpp of the calling folder to that folder's test program,
+# tst_<folder> (tests/common/test_registry.h), and registers the class with
+# CTest as the test <name>, run as "tst_<folder> <name>". The folder's
+# program links the LIBS of all its classes; definitions and dependencies a
+# class needs go on the folder's target, orvandel_test_target() names it.
+function(orvandel_test_target out)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(${out} tst_${folder} PARENT_SCOPE)
+endfunction()
+
 function(orvandel_add_test name)
   cmake_parse_arguments(T "" "" "LIBS;ENV;LABELS;SOURCES" ${ARGN})
-  set(target tst_${name})
-  add_executable(${target} tst_${name}.cpp ${T_SOURCES})
-  target_link_libraries(${target} PRIVATE orvandel_cfg orvandel_qttest ${T_LIBS})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
-  set_target_properties(${target} PROPERTIES ORVANDEL_TEST TRUE)
-  if(NOT T_SOURCES)
-    # The test's one moc file, from the source alone: moc needs none of the
-    # headers to read a QObject declared in a test, and AUTOMOC would parse
-    # them all (QtTest brings the whole of QtCore) in every test. The system
-    # macro a test may branch on is given.
-    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
-    set(moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
-    set(moc_file ${moc_dir}/tst_${name}.moc)
-    set(source ${CMAKE_CURRENT_SOURCE_DIR}/tst_${name}.cpp)
-    set(moc_defines)
-    if(WIN32)
-      set(moc_defines -DQ_OS_WIN)
+  orvandel_test_target(target)
+  if(NOT TARGET ${target})
+    add_executable(${target})
+    # The main that runs a class by name, built once for all headless
+    # programs and once for those of the window (QApplication).
+    _orvandel_links_qt_gui(qt_gui ${T_LIBS})
+    if(qt_gui)
+      target_link_libraries(${target} PRIVATE orvandel_test_main_gui)
+    else()
+      target_link_libraries(${target} PRIVATE orvandel_test_main)
     endif()
-    add_custom_command(OUTPUT ${moc_file}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${moc_dir}
-      COMMAND Qt6::moc ${moc_defines} ${source} -o ${moc_file}
-      DEPENDS ${source} Qt6::moc
-      VERBATIM)
-    target_sources(${target} PRIVATE ${moc_file})
-    set_source_files_properties(${moc_file} PROPERTIES HEADER_FILE_ONLY ON)
-    target_include_directories(${target} PRIVATE ${moc_dir})
+    target_link_libraries(${target} PRIVATE orvandel_cfg orvandel_qttest)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+    # Each class's moc file is made from its source alone (below): moc
+    # needs none of the headers to read a QObject declared in a test, and
+    # AUTOMOC would parse them all (QtTest brings the whole of QtCore).
+    set_target_properties(${target} PROPERTIES ORVANDEL_TEST TRUE AUTOMOC OFF)
+    # The classes of a folder compile together, a few per source, so that
+    # the Qt and test headers are parsed and their templates made once per
+    # batch.
+    if(ORVANDEL_UNITY)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    endif()
+    # The names the program holds, for runners without ctest (the Windows
+    # pass under Wine): tst_<folder>.tests beside the program.
+    file(GENERATE OUTPUT $<TARGET_FILE_DIR:${target}>/${target}.tests
+      CONTENT "$<JOIN:$<TARGET_PROPERTY:${target},ORVANDEL_TEST_NAMES>,\n>\n")
   endif()
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/tst_${name}.cpp)
+  target_sources(${target} PRIVATE ${source} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS})
+  set(moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  set(moc_file ${moc_dir}/tst_${name}.moc)
+  # The system macro a test may branch on is given.
+  set(moc_defines)
+  if(WIN32)
+    set(moc_defines -DQ_OS_WIN)
+  endif()
+  add_custom_command(OUTPUT ${moc_file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${moc_dir}
+    COMMAND Qt6::moc ${moc_defines} ${source} -o ${moc_file}
+    DEPENDS ${source} Qt6::moc
+    VERBATIM)
+  target_sources(${target} PRIVATE ${moc_file})
+  set_source_files_properties(${moc_file} PROPERTIES HEADER_FILE_ONLY ON)
+  target_include_directories(${target} PRIVATE ${moc_dir})
   if(TARGET orvandel_pch_test)
     _orvandel_links_qt_gui(qt_gui ${T_LIBS})
-    if(NOT qt_gui)
+    get_target_property(pch ${target} ORVANDEL_TEST_PCH)
+    if(NOT qt_gui AND NOT pch)
       target_precompile_headers(${target} REUSE_FROM orvandel_pch_test)
       target_compile_options(${target} PRIVATE -Winvalid-pch)
+      set_target_properties(${target} PROPERTIES ORVANDEL_TEST_PCH TRUE)
     endif()
   endif()
-  add_test(NAME ${name} COMMAND ${target})
+  set_property(TARGET ${target} APPEND PROPERTY ORVANDEL_TEST_NAMES ${name})
+  add_test(NAME ${name} COMMAND ${target} ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}"
     LABELS "${T_LABELS}"

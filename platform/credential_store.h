@@ -5,6 +5,7 @@
 // its own backend. The system's own store is in system_credential_store.h,
 // a library of its own: only what asks it for real links it.
 
+#include <QMetaType>
 #include <QString>
 #include <memory>
 
@@ -14,6 +15,8 @@ enum class TStoreResult {
     Failed,   // the store refused or is missing
     TimedOut, // the store did not answer in time; the call gave up
 };
+// Test tables and queued signals carry it.
+Q_DECLARE_METATYPE(TStoreResult)
 
 class TCredentialStore
 {

@@ -20,7 +20,8 @@ cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOR
   "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 tests=(web_race connexion_thread web_service)
-cmake --build "$root/$dir" -j "$(nproc 2>/dev/null || echo 2)" --target "${tests[@]/#/tst_}"
+# All three classes are in the web folder's test program.
+cmake --build "$root/$dir" -j "$(nproc 2>/dev/null || echo 2)" --target tst_web
 
 echo "== $dir: tests"
 # The first report ends the test binary with a failure.

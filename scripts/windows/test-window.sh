@@ -123,9 +123,11 @@ windows_test_window() {
   # The uninstaller hands over to a copy of itself and returns at once.
   timeout 120 wine "$installed/Uninstall.exe" /S >/dev/null 2>&1 || true
   local tries=0
-  while [[ -e $installed/orvandel.exe ]] && ((++tries < 600)); do sleep 0.1; done
+  # Its files go one after the other: wait for the last, not the first.
+  while [[ -n $(find "$installed" -type f 2>/dev/null) ]] && ((++tries < 600)); do sleep 0.1; done
   if [[ -e $installed/orvandel.exe || -n $(find "$installed" -type f 2>/dev/null) ]]; then
     echo "windows window: uninstaller: program files left: FAILED" >&2
+    find "$installed" -type f 2>/dev/null | head -5 >&2
     failed=1
   elif [[ -z $(find "$appdata/Log" -name '*.log' 2>/dev/null) ]]; then
     echo "windows window: uninstaller: removed the user's files: FAILED" >&2

@@ -2,12 +2,16 @@
 
 #include "cli_process.h"
 #include "config_document.h"
+#include "test_registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+
+namespace tst_cli_check {
+namespace {
 
 namespace {
 // A <Config> whose given leaves hold the given texts, parents created on
@@ -175,5 +179,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestCliCheck)
+ORVANDEL_TEST_MAIN(TestCliCheck)
+
+} // namespace
+} // namespace tst_cli_check
+
 #include "tst_cli_check.moc"

@@ -5,12 +5,16 @@
 #include "image_writer.h"
 #include "message_recorder.h"
 #include "test_files.h"
+#include "test_registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+
+namespace tst_cli_codec {
+namespace {
 
 namespace {
 bool HasType(const QString &path, mode_t type)
@@ -226,5 +230,9 @@ private:
     static QByteArray Hex(const char *spaced) { return QByteArray::fromHex(QByteArray(spaced)); }
 };
 
-QTEST_GUILESS_MAIN(TestCliCodec)
+ORVANDEL_TEST_MAIN(TestCliCodec)
+
+} // namespace
+} // namespace tst_cli_codec
+
 #include "tst_cli_codec.moc"

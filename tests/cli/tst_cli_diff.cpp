@@ -4,12 +4,16 @@
 #include "config_document.h"
 #include "image_writer.h"
 #include "test_files.h"
+#include "test_registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+
+namespace tst_cli_diff {
+namespace {
 
 namespace {
 
@@ -193,5 +197,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCliDiff)
+ORVANDEL_TEST_MAIN(TestCliDiff)
+
+} // namespace
+} // namespace tst_cli_diff
+
 #include "tst_cli_diff.moc"

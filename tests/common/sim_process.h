@@ -13,6 +13,15 @@
 // them in real time. Long enough for a loaded machine under the sanitizers.
 inline const char *const kShortLinkWaits = "100,500,250";
 
+// Those real-time rows, and the rows on a slow line, take seconds each. The
+// test command runs them as they are in its normal pass; its sanitizer pass
+// sets ORVANDEL_TESTS_REAL_TIME=0, and there they take the same paths with
+// the short waits (or the full speed of the line).
+inline bool RealTimeRows()
+{
+    return qEnvironmentVariable("ORVANDEL_TESTS_REAL_TIME") != QLatin1String("0");
+}
+
 class TSimProcess
 {
 public:

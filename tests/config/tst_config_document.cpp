@@ -1,6 +1,7 @@
 #include "config_document.h"
 #include "config_snapshot.h"
 #include "test_files.h"
+#include "test_registry.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+namespace tst_config_document {
+namespace {
 
 namespace {
 bool IsFifo(const QString &path)
@@ -460,5 +464,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConfigDocument)
+ORVANDEL_TEST_MAIN(TestConfigDocument)
+
+} // namespace
+} // namespace tst_config_document
+
 #include "tst_config_document.moc"

@@ -1,10 +1,14 @@
 #include "config_document.h"
 #include "field_table.h"
+#include "test_registry.h"
 
 #include <QSet>
 #include <QTest>
 
 #include <map>
+
+namespace tst_field_table {
+namespace {
 
 namespace {
 QString Name(std::string_view text)
@@ -131,5 +135,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstFieldTable)
+ORVANDEL_TEST_MAIN(TstFieldTable)
+
+} // namespace
+} // namespace tst_field_table
+
 #include "tst_field_table.moc"

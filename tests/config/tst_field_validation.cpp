@@ -6,6 +6,7 @@
 #include "log.h"
 #include "message_recorder.h"
 #include "result.h"
+#include "test_registry.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -16,6 +17,9 @@
 
 using TTweak = std::function<void(TFieldValues &)>;
 Q_DECLARE_METATYPE(TTweak)
+
+namespace tst_field_validation {
+namespace {
 
 namespace {
 // The fields as a new configuration leaves them: everything passes.
@@ -392,5 +396,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFieldValidation)
+ORVANDEL_TEST_MAIN(TestFieldValidation)
+
+} // namespace
+} // namespace tst_field_validation
+
 #include "tst_field_validation.moc"

@@ -1,9 +1,13 @@
 #include "conversion_error.h"
 #include "input_checks.h"
+#include "test_registry.h"
 
 #include <QTest>
 
 #include <functional>
+
+namespace tst_input_checks {
+namespace {
 
 namespace {
 // One edit with its live check, driven the way a user drives a line edit:
@@ -93,7 +97,13 @@ private:
 };
 } // namespace
 
-Q_DECLARE_METATYPE(TTyping::TKind)
+} // namespace
+} // namespace tst_input_checks
+
+Q_DECLARE_METATYPE(tst_input_checks::TTyping::TKind)
+
+namespace tst_input_checks {
+namespace {
 
 class TestInputChecks : public QObject
 {
@@ -345,5 +355,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInputChecks)
+ORVANDEL_TEST_MAIN(TestInputChecks)
+
+} // namespace
+} // namespace tst_input_checks
+
 #include "tst_input_checks.moc"

@@ -1,5 +1,6 @@
 #include "appinfo.h"
 #include "log.h"
+#include "test_registry.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_appinfo {
+namespace {
 
 class TestAppInfo : public QObject
 {
@@ -300,5 +304,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppInfo)
+ORVANDEL_TEST_MAIN(TestAppInfo)
+
+} // namespace
+} // namespace tst_appinfo
+
 #include "tst_appinfo.moc"

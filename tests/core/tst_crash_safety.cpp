@@ -7,6 +7,7 @@
 #include "memory_store.h"
 #include "settings.h"
 #include "test_files.h"
+#include "test_registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +20,9 @@
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace tst_crash_safety {
+namespace {
 
 namespace {
 
@@ -143,5 +147,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCrashSafety)
+ORVANDEL_TEST_MAIN(TestCrashSafety)
+
+} // namespace
+} // namespace tst_crash_safety
+
 #include "tst_crash_safety.moc"

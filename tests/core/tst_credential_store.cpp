@@ -1,5 +1,6 @@
 #include "settings.h"
 #include "system_credential_store.h"
+#include "test_registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #endif
+
+namespace tst_credential_store {
+namespace {
 
 // On Linux the cases run against the private keyring of
 // scripts/with-keyring.sh, on Windows against the user's own Credential
@@ -122,8 +126,6 @@ private:
 #endif
 
 } // namespace
-
-Q_DECLARE_METATYPE(TStoreResult)
 
 class TestCredentialStore : public QObject
 {
@@ -365,16 +367,12 @@ private slots:
 #endif
 };
 
-int main(int argc, char *argv[])
-{
+ORVANDEL_TEST_MAIN(TestCredentialStore)
 #ifndef Q_OS_WIN
-    if (argc >= 2 && qstrcmp(argv[1], "--probe") == 0)
-        return RunProbe(argc, argv);
+[[maybe_unused]] static const bool ProbeRegistered = RegisterTestCommand("--probe", RunProbe);
 #endif
-    QCoreApplication app(argc, argv);
-    TestCredentialStore test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+
+} // namespace
+} // namespace tst_credential_store
 
 #include "tst_credential_store.moc"

@@ -1,7 +1,11 @@
 #include "error.h"
+#include "test_registry.h"
 
 #include <QTest>
 #include <cerrno>
+
+namespace tst_error {
+namespace {
 
 class TestError : public QObject
 {
@@ -130,5 +134,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestError)
+ORVANDEL_TEST_MAIN(TestError)
+
+} // namespace
+} // namespace tst_error
+
 #include "tst_error.moc"

@@ -1,4 +1,5 @@
 #include "file_access.h"
+#include "test_registry.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+
+namespace tst_file_access {
+namespace {
 
 class TestFileAccess : public QObject
 {
@@ -208,5 +212,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileAccess)
+ORVANDEL_TEST_MAIN(TestFileAccess)
+
+} // namespace
+} // namespace tst_file_access
+
 #include "tst_file_access.moc"

@@ -1,6 +1,7 @@
 #include "appinfo.h"
 #include "log.h"
 #include "test_files.h"
+#include "test_registry.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QThread>
 
 #include <atomic>
+
+namespace tst_log {
+namespace {
 
 namespace {
 
@@ -248,5 +252,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLog)
+ORVANDEL_TEST_MAIN(TestLog)
+
+} // namespace
+} // namespace tst_log
+
 #include "tst_log.moc"

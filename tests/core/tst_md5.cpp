@@ -1,8 +1,12 @@
 #include "md5.h"
+#include "test_registry.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QTest>
+
+namespace tst_md5 {
+namespace {
 
 namespace {
 
@@ -122,5 +126,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMd5)
+ORVANDEL_TEST_MAIN(TestMd5)
+
+} // namespace
+} // namespace tst_md5
+
 #include "tst_md5.moc"

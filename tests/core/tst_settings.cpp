@@ -2,6 +2,7 @@
 #include "codepage.h"
 #include "log.h"
 #include "settings.h"
+#include "test_registry.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <QTest>
 #include <functional>
 #include <sys/stat.h>
+
+namespace tst_settings {
+namespace {
 
 namespace {
 
@@ -121,8 +125,6 @@ QStringList EntryList(const QHash<QString, QString> &entries)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(TStoreResult)
 
 class TestSettings : public QObject
 {
@@ -739,5 +741,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettings)
+ORVANDEL_TEST_MAIN(TestSettings)
+
+} // namespace
+} // namespace tst_settings
+
 #include "tst_settings.moc"

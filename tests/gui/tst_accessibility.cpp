@@ -8,6 +8,7 @@
 #include "gui_fixture.h"
 #include "login_form.h"
 #include "net_config.h"
+#include "test_registry.h"
 #include "widget_message_box.h"
 
 #include <QAccessible>
@@ -20,6 +21,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+namespace tst_accessibility {
+namespace {
 
 namespace {
 QString AccessibleName(QObject *object)
@@ -202,5 +206,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstAccessibility)
+ORVANDEL_TEST_MAIN(TstAccessibility)
+
+} // namespace
+} // namespace tst_accessibility
+
 #include "tst_accessibility.moc"

@@ -6,11 +6,15 @@
 #include "field_table.h"
 
 #include "../common/message_recorder.h"
+#include "test_registry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+
+namespace tst_field_controls {
+namespace {
 
 namespace {
 // The rows the form copies by their kind alone; the password, the WEP keys
@@ -123,5 +127,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstFieldControls)
+ORVANDEL_TEST_MAIN(TstFieldControls)
+
+} // namespace
+} // namespace tst_field_controls
+
 #include "tst_field_controls.moc"

@@ -5,6 +5,7 @@
 #include "gui_fixture.h"
 
 #include "../common/message_recorder.h"
+#include "test_registry.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,6 +18,9 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(TFieldLook)
+
+namespace tst_form_checks {
+namespace {
 
 namespace {
 // Types the characters one key at a time; '\b' is Backspace.
@@ -512,5 +516,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstFormChecks)
+ORVANDEL_TEST_MAIN(TstFormChecks)
+
+} // namespace
+} // namespace tst_form_checks
+
 #include "tst_form_checks.moc"

@@ -7,6 +7,7 @@
 #include "md5.h"
 
 #include "../common/message_recorder.h"
+#include "test_registry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,9 @@
 #include <QLineEdit>
 
 #include <memory>
+
+namespace tst_form_mapping {
+namespace {
 
 namespace {
 // Everything a configuration can change in the window, with the enabled
@@ -872,5 +876,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstFormMapping)
+ORVANDEL_TEST_MAIN(TstFormMapping)
+
+} // namespace
+} // namespace tst_form_mapping
+
 #include "tst_form_mapping.moc"

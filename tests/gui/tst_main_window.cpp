@@ -3,6 +3,7 @@
 #include "gui_fixture.h"
 #include "message_recorder.h"
 #include "quit_requests.h"
+#include "test_registry.h"
 #include "translations.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,9 @@
 #include <QWheelEvent>
 #include <memory>
 #include <signal.h>
+
+namespace tst_main_window {
+namespace {
 
 class TstMainWindow : public QObject
 {
@@ -1296,5 +1300,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstMainWindow)
+ORVANDEL_TEST_MAIN(TstMainWindow)
+
+} // namespace
+} // namespace tst_main_window
+
 #include "tst_main_window.moc"

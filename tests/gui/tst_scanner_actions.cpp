@@ -19,6 +19,7 @@
 #include "sim_process.h"
 #include "sim_scanner_values.h"
 #include "test_files.h"
+#include "test_registry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,6 +38,9 @@
 #include <QTreeWidget>
 
 #include <sys/file.h>
+
+namespace tst_scanner_actions {
+namespace {
 
 namespace {
 // Command 4 as the tool frames it: sequence 1, one block, no data.
@@ -678,6 +682,11 @@ private slots:
         TWindow window({sim.Path()});
         TMainForm &form = *window.Form;
         TShown shown(&form);
+        if (!RealTimeRows()) {
+            TLinkTimeouts waits;
+            QVERIFY(ParseLinkTimeouts(kShortLinkWaits, waits));
+            Driver(form).SetLinkTimeouts(waits);
+        }
         Control<QAction>(form, "ScanConnect")->trigger();
         QVERIFY(Driver(form).Opened());
 
@@ -915,7 +924,9 @@ private slots:
         const QString impossible = QStringLiteral("Configuration chargée, relecture impossible : ");
         const QString nothing = impossible + QStringLiteral("Erreur lors de la récupération de la config");
         const QString lost = impossible + QStringLiteral("port %1 perdu");
-        const QStringList slow{"--baud", "9600", "--block-size", "10"};
+        // Many small blocks; at 9600 bauds where real time is spent.
+        const QStringList slow =
+            RealTimeRows() ? QStringList{"--baud", "9600", "--block-size", "10"} : QStringList{"--block-size", "10"};
         QTest::newRow("agreeing") << QStringList() << true << false << QString() << "Configuration vérifiée"
                                   << "Configuration vérifiée";
         QTest::newRow("agreeing, in many blocks") << slow << true << false << QString() << "Configuration vérifiée"
@@ -1062,5 +1073,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScannerActions)
+ORVANDEL_TEST_MAIN(TestScannerActions)
+
+} // namespace
+} // namespace tst_scanner_actions
+
 #include "tst_scanner_actions.moc"

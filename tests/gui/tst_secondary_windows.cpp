@@ -5,6 +5,7 @@
 #include "login_form.h"
 #include "net_config.h"
 #include "progress_box.h"
+#include "test_registry.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -13,6 +14,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
+namespace tst_secondary_windows {
+namespace {
 
 class TstSecondaryWindows : public QObject
 {
@@ -190,5 +194,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstSecondaryWindows)
+ORVANDEL_TEST_MAIN(TstSecondaryWindows)
+
+} // namespace
+} // namespace tst_secondary_windows
+
 #include "tst_secondary_windows.moc"

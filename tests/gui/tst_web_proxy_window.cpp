@@ -5,8 +5,12 @@
 #include "gui_fixture.h"
 #include "net_config.h"
 #include "scoped_environment.h"
+#include "test_registry.h"
 #include "web_actions.h"
 #include "web_sim.h"
+
+namespace tst_web_proxy_window {
+namespace {
 
 class TstWebProxyWindow : public QObject
 {
@@ -89,5 +93,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstWebProxyWindow)
+ORVANDEL_TEST_MAIN(TstWebProxyWindow)
+
+} // namespace
+} // namespace tst_web_proxy_window
+
 #include "tst_web_proxy_window.moc"

@@ -9,6 +9,7 @@
 #include "message_recorder.h"
 #include "net_config.h"
 #include "stalled_lookup.h"
+#include "test_registry.h"
 #include "web_actions.h"
 #include "web_request.h"
 #include "web_sim.h"
@@ -28,6 +29,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace tst_web_window {
+namespace {
 
 namespace {
 
@@ -539,5 +543,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstWebWindow)
+ORVANDEL_TEST_MAIN(TstWebWindow)
+
+} // namespace
+} // namespace tst_web_window
+
 #include "tst_web_window.moc"

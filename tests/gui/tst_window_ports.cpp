@@ -6,6 +6,7 @@
 #include "main_window.h"
 #include "pty_fixture.h"
 #include "scanner_actions.h"
+#include "test_registry.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -13,6 +14,9 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTest>
+
+namespace tst_window_ports {
+namespace {
 
 namespace {
 // The serial driver, which the window's scanner controller owns.
@@ -173,5 +177,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowPorts)
+ORVANDEL_TEST_MAIN(TestWindowPorts)
+
+} // namespace
+} // namespace tst_window_ports
+
 #include "tst_window_ports.moc"

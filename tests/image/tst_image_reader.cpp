@@ -6,12 +6,16 @@
 #include "log.h"
 #include "message_recorder.h"
 #include "result.h"
+#include "test_registry.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_image_reader {
+namespace {
 
 namespace {
 QByteArray Hex(const char *spaced)
@@ -389,5 +393,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImageReader)
+ORVANDEL_TEST_MAIN(TestImageReader)
+
+} // namespace
+} // namespace tst_image_reader
+
 #include "tst_image_reader.moc"

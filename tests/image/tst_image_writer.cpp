@@ -2,8 +2,12 @@
 #include "image_reader.h"
 #include "image_test_support.h"
 #include "image_writer.h"
+#include "test_registry.h"
 
 #include <QTest>
+
+namespace tst_image_writer {
+namespace {
 
 namespace {
 QByteArray DataPart(const QByteArray &image)
@@ -374,5 +378,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImageWriter)
+ORVANDEL_TEST_MAIN(TestImageWriter)
+
+} // namespace
+} // namespace tst_image_writer
+
 #include "tst_image_writer.moc"

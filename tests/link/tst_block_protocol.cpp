@@ -4,8 +4,12 @@
 #include "file_commands.h"
 #include "image_format.h"
 #include "link_test_support.h"
+#include "test_registry.h"
 
 #include <QtTest>
+
+namespace tst_block_protocol {
+namespace {
 
 namespace {
 QByteArray Hex(const char *text)
@@ -487,5 +491,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBlockProtocol)
+ORVANDEL_TEST_MAIN(TestBlockProtocol)
+
+} // namespace
+} // namespace tst_block_protocol
+
 #include "tst_block_protocol.moc"

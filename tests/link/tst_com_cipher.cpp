@@ -4,8 +4,12 @@
 
 #include "error.h"
 #include "link_test_support.h"
+#include "test_registry.h"
 
 #include <QtTest>
+
+namespace tst_com_cipher {
+namespace {
 
 namespace {
 // The cradle: echoes the wake byte at its own speed while RTS is off.
@@ -568,5 +572,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestComCipher)
+ORVANDEL_TEST_MAIN(TestComCipher)
+
+} // namespace
+} // namespace tst_com_cipher
+
 #include "tst_com_cipher.moc"

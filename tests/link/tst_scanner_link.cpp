@@ -7,6 +7,7 @@
 #include "image_format.h"
 #include "scanner_info.h"
 #include "sim_process.h"
+#include "test_registry.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +16,9 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace tst_scanner_link {
+namespace {
 
 namespace {
 QByteArray Pattern(int size)
@@ -300,5 +304,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScannerLink)
+ORVANDEL_TEST_MAIN(TestScannerLink)
+
+} // namespace
+} // namespace tst_scanner_link
+
 #include "tst_scanner_link.moc"

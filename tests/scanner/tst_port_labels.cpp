@@ -4,12 +4,16 @@
 #include "port_search.h"
 #include "serial_port.h"
 #include "test_files.h"
+#include "test_registry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace tst_port_labels {
+namespace {
 
 namespace {
 
@@ -130,5 +134,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPortLabels)
+ORVANDEL_TEST_MAIN(TestPortLabels)
+
+} // namespace
+} // namespace tst_port_labels
+
 #include "tst_port_labels.moc"

@@ -9,11 +9,15 @@
 #include "serial_port.h"
 #include "sim_process.h"
 #include "test_files.h"
+#include "test_registry.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace tst_scanner_cli {
+namespace {
 
 namespace {
 const QStringList kShortWaits{QStringLiteral("ORVANDEL_LINK_TIMEOUTS=%1").arg(QLatin1String(kShortLinkWaits))};
@@ -129,8 +133,8 @@ private slots:
 
         TSimProcess sim;
         QVERIFY(sim.Start(simArguments));
-        const TCliRun run =
-            RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments, shortWaits ? kShortWaits : QStringList{});
+        const TCliRun run = RunCli(QStringList{"infos", "--port", sim.Path} + cliArguments,
+                                   shortWaits || !RealTimeRows() ? kShortWaits : QStringList{});
         QTest::qWait(300); // the command 4 just written reaches the simulator
         QVERIFY(sim.StopCleanly());
         QVERIFY2(sim.Errors().contains(QStringLiteral("fin de liaison")) == ended, qPrintable(sim.Errors()));
@@ -449,5 +453,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScannerCli)
+ORVANDEL_TEST_MAIN(TestScannerCli)
+
+} // namespace
+} // namespace tst_scanner_cli
+
 #include "tst_scanner_cli.moc"

@@ -10,8 +10,12 @@
 #include "scanner_controller.h"
 #include "sim_process.h"
 #include "sim_scanner_values.h"
+#include "test_registry.h"
 
 #include <QtTest>
+
+namespace tst_scanner_controller {
+namespace {
 
 namespace {
 const QString kPrompt = QStringLiteral(" Connecter la douchette en configuration facile...");
@@ -318,5 +322,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_GUILESS_MAIN(TestScannerController)
+ORVANDEL_TEST_MAIN(TestScannerController)
+
+} // namespace
+} // namespace tst_scanner_controller
+
 #include "tst_scanner_controller.moc"

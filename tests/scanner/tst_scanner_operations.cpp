@@ -6,8 +6,12 @@
 #include "link_test_support.h"
 #include "port_search.h"
 #include "scanner_info.h"
+#include "test_registry.h"
 
 #include <QtTest>
+
+namespace tst_scanner_operations {
+namespace {
 
 class TestScannerOperations : public QObject
 {
@@ -276,5 +280,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScannerOperations)
+ORVANDEL_TEST_MAIN(TestScannerOperations)
+
+} // namespace
+} // namespace tst_scanner_operations
+
 #include "tst_scanner_operations.moc"

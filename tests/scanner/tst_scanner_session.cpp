@@ -8,8 +8,12 @@
 #include "link_test_support.h"
 #include "message_recorder.h"
 #include "scanner_session.h"
+#include "test_registry.h"
 
 #include <QtTest>
+
+namespace tst_scanner_session {
+namespace {
 
 namespace {
 const QString kNotConnected = QStringLiteral("La douchette n'a pas pu se connecter");
@@ -630,5 +634,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScannerSession)
+ORVANDEL_TEST_MAIN(TestScannerSession)
+
+} // namespace
+} // namespace tst_scanner_session
+
 #include "tst_scanner_session.moc"

@@ -5,12 +5,16 @@
 #include "config_document.h"
 #include "sim_process.h"
 #include "test_files.h"
+#include "test_registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+
+namespace tst_stage_cli {
+namespace {
 
 namespace {
 
@@ -314,5 +318,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStageCli)
+ORVANDEL_TEST_MAIN(TestStageCli)
+
+} // namespace
+} // namespace tst_stage_cli
+
 #include "tst_stage_cli.moc"

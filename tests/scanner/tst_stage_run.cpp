@@ -2,8 +2,12 @@
 // rows of the preparation report.
 
 #include "stage_run.h"
+#include "test_registry.h"
 
 #include <QtTest>
+
+namespace tst_stage_run {
+namespace {
 
 class TestStageRun : public QObject
 {
@@ -83,5 +87,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStageRun)
+ORVANDEL_TEST_MAIN(TestStageRun)
+
+} // namespace
+} // namespace tst_stage_run
+
 #include "tst_stage_run.moc"

@@ -3,10 +3,14 @@
 // AppDir: config.txt and the log live there.
 
 #include "settings.h"
+#include "test_registry.h"
 #include "web_sim.h"
 
 #include <QProcess>
 #include <QTest>
+
+namespace tst_cli_web {
+namespace {
 
 namespace {
 struct TRun
@@ -208,5 +212,9 @@ private:
     QString m_cli;
 };
 
-QTEST_GUILESS_MAIN(TestCliWeb)
+ORVANDEL_TEST_MAIN(TestCliWeb)
+
+} // namespace
+} // namespace tst_cli_web
+
 #include "tst_cli_web.moc"

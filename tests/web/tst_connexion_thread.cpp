@@ -4,12 +4,16 @@
 
 #include "appinfo.h"
 #include "connexion_thread.h"
+#include "test_registry.h"
 #include "web_sim.h"
 #include "web_test_support.h"
 
 #include <QCoreApplication>
 #include <QTest>
 #include <mutex>
+
+namespace tst_connexion_thread {
+namespace {
 
 namespace {
 struct TPauseSeen
@@ -169,5 +173,9 @@ private:
     TWebSim m_sim;
 };
 
-QTEST_GUILESS_MAIN(TestConnexionThread)
+ORVANDEL_TEST_MAIN(TestConnexionThread)
+
+} // namespace
+} // namespace tst_connexion_thread
+
 #include "tst_connexion_thread.moc"

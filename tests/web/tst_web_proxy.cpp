@@ -3,12 +3,16 @@
 // every system can check as plain text.
 
 #include "system_proxy.h"
+#include "test_registry.h"
 #include "web_request.h"
 
 #include <QTest>
 #include <curl/curl.h>
 
 Q_DECLARE_METATYPE(TProxyChoice::TKind)
+
+namespace tst_web_proxy {
+namespace {
 
 namespace {
 const QString kService = QStringLiteral("https://billetterie.vorlenta.fr/apps3/");
@@ -352,5 +356,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWebProxy)
+ORVANDEL_TEST_MAIN(TestWebProxy)
+
+} // namespace
+} // namespace tst_web_proxy
+
 #include "tst_web_proxy.moc"

@@ -2,12 +2,16 @@
 // writes from both. Run also under ThreadSanitizer (scripts/tsan.sh).
 
 #include "connexion_thread.h"
+#include "test_registry.h"
 #include "web_sim.h"
 #include "web_test_support.h"
 
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
+
+namespace tst_web_race {
+namespace {
 
 namespace {
 constexpr int kChanges = 2000;
@@ -100,5 +104,9 @@ private:
     TWebSim m_sim;
 };
 
-QTEST_GUILESS_MAIN(TestWebRace)
+ORVANDEL_TEST_MAIN(TestWebRace)
+
+} // namespace
+} // namespace tst_web_race
+
 #include "tst_web_race.moc"

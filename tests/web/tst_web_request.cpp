@@ -3,11 +3,15 @@
 
 #include "endpoints.h"
 #include "scoped_environment.h"
+#include "test_registry.h"
 #include "web_request.h"
 
 #include <QRegularExpression>
 #include <QTest>
 #include <curl/curl.h>
+
+namespace tst_web_request {
+namespace {
 
 namespace {
 const QString kEndpoint = QStringLiteral("https://web.example/apps3/");
@@ -273,5 +277,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWebRequest)
+ORVANDEL_TEST_MAIN(TestWebRequest)
+
+} // namespace
+} // namespace tst_web_request
+
 #include "tst_web_request.moc"

@@ -4,6 +4,7 @@
 
 #include "appinfo.h"
 #include "scoped_environment.h"
+#include "test_registry.h"
 #include "web_request.h"
 #include "web_sim.h"
 #include "web_test_support.h"
@@ -11,6 +12,9 @@
 #include <QTest>
 #include <QThread>
 #include <memory>
+
+namespace tst_web_service {
+namespace {
 
 namespace {
 const QString kSecretDigest = QStringLiteral("5ebe2294ecd0e0f08eab7690d2a6ee69"); // "secret"
@@ -303,5 +307,9 @@ private:
     TWebSim m_sim;
 };
 
-QTEST_GUILESS_MAIN(TestWebService)
+ORVANDEL_TEST_MAIN(TestWebService)
+
+} // namespace
+} // namespace tst_web_service
+
 #include "tst_web_service.moc"

@@ -3,6 +3,7 @@
 // calls failing under it.
 
 #include "scoped_environment.h"
+#include "test_registry.h"
 #include "web_request.h"
 #include "web_sim.h"
 #include "web_test_support.h"
@@ -11,6 +12,9 @@
 #include <atomic>
 #include <curl/curl.h>
 #include <dlfcn.h>
+
+namespace tst_web_transport {
+namespace {
 
 // libcurl's multi calls, failing on request: this program's definitions
 // come before the library's, which they call otherwise.
@@ -209,5 +213,9 @@ private:
     TWebSim m_sim;
 };
 
-QTEST_GUILESS_MAIN(TestWebTransport)
+ORVANDEL_TEST_MAIN(TestWebTransport)
+
+} // namespace
+} // namespace tst_web_transport
+
 #include "tst_web_transport.moc"

@@ -169,7 +169,7 @@ normal_pass() {
   # The two programs the Windows pass talks to come first, the rest at a
   # lower priority (below).
   # Optimised as released, with line tables only: a backtrace needs no more,
-  # and full debug information costs a fifth of the compile.
+  # and full debug information only lengthens the compile.
   build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     --target orvandel-cli orvandel-scanner-sim
   touch "$logs/normal-built"

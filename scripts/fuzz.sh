@@ -4,7 +4,8 @@
 # seed corpus, one after the other. Prints per target the executions, the
 # coverage reached (cov: code edges, ft: features) and the findings; exits
 # non-zero when any target found something. The inputs of findings are
-# left in build-fuzz/fuzz-findings/<target>/, the grown corpora in
+# left in build-fuzz/fuzz-findings/<target>/<run>/ (each run its own folder,
+# so that a later run never wipes an earlier finding), the grown corpora in
 # build-fuzz/fuzz-runs/<target>/ (neither is committed: add an input that
 # showed a fault to fuzz/corpus/<target>/ as regress-<what>, with a test).
 #
@@ -77,8 +78,7 @@ failed=0
 summary=()
 for t in "${targets[@]}"; do
   work=$build/fuzz-runs/$t
-  findings=$build/fuzz-findings/$t
-  rm -rf "$findings"
+  findings=$build/fuzz-findings/$t/$(date -u +%Y%m%dT%H%M%SZ)
   [[ ${ORVANDEL_FUZZ_KEEP:-} == 1 ]] || rm -rf "$work"
   mkdir -p "$work" "$findings"
   cp -n "$root/fuzz/corpus/$t"/* "$work"/
@@ -91,6 +91,7 @@ for t in "${targets[@]}"; do
     -report_slow_units="$timeout" -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$work" \
     >"$build/fuzz-runs/$t.log" 2>&1 || status=$?
   log=$build/fuzz-runs/$t.log
+  cp "$log" "$findings/fuzz.log"
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
@@ -100,10 +101,11 @@ for t in "${targets[@]}"; do
   # Crashes, broken promises (aborts), leaks, time-outs, memory; libFuzzer
   # also keeps the slowest inputs (slow-unit-*), which are no finding.
   found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+  [[ $found -ne 0 ]] || rm -rf "$findings"
   line="fuzz_$t: ${execs:-?} executions (${rate:-?}/s), cov ${cov:-?} ft ${ft:-?}, corpus $corpus files"
   if [[ $found -ne 0 ]]; then
     failed=1
-    line+=", FINDING (status $status): $(ls "$findings" | { grep -v '^slow-unit-' || true; } | head -3 | tr '\n' ' ')"
+    line+=", FINDING (status $status) in $findings: $(ls "$findings" | { grep -v '^slow-unit-\|^fuzz.log$' || true; } | head -3 | tr '\n' ' ')"
     grep -E 'ERROR:|FUZZ_CHECK|SUMMARY:|runtime error' "$log" | head -5 || true
   elif [[ $status -ne 0 ]]; then
     # Stopped by a signal (libFuzzer exits 72 when interrupted) or unable

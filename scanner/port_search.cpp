@@ -3,6 +3,8 @@
 #include "com_cipher.h"
 #include "log.h"
 
+#include <QFileInfo>
+
 bool PortExists(TComCipher80XX &driver, const QString &name)
 {
     driver.SetPortName(name);
@@ -30,4 +32,10 @@ QString PortListText(const QString &portName, const QString &label)
     if (label.isEmpty())
         return portName;
     return portName + QStringLiteral("  ") + label;
+}
+
+QString PortIdentity(const QString &portName)
+{
+    const QString canonical = QFileInfo(portName).canonicalFilePath();
+    return canonical.isEmpty() ? portName : canonical;
 }

@@ -23,3 +23,8 @@ using TPortLabeler = std::function<QString(const QString &portName)>;
 // shows it: "PATH  Maker Product", or the name alone when nothing is known.
 // The name stays what is opened and typed.
 QString PortListText(const QString &portName, const QString &label);
+
+// How the port is known to the system: two spellings of one device (a
+// symbolic link, "/dev/../dev/ttyUSB0") are one port, and one link per port
+// is all a port can carry. The name itself when it leads nowhere.
+QString PortIdentity(const QString &portName);

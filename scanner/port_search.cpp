@@ -39,3 +39,13 @@ QString PortIdentity(const QString &portName)
     const QString canonical = QFileInfo(portName).canonicalFilePath();
     return canonical.isEmpty() ? portName : canonical;
 }
+
+TResult CheckPortExists(const QString &portName)
+{
+    TComCipher80XX driver;
+    if (PortExists(driver, portName))
+        return TResult::Success();
+    const QString reason = driver.OpenFailure();
+    return TResult::Failure(driver.LastError(), QStringLiteral("Impossible d'ouvrir ") + portName
+                                                    + (reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason));
+}

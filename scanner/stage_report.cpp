@@ -86,8 +86,8 @@ TResult TStageReport::Open(const QString &path)
         QByteArray existing;
         QString reason;
         if (!ReadWholeFile(path, StageReport::kMaxReportSize, existing, reason))
-            return TResult::Failure(QStringLiteral("Impossible de lire le rapport « ") + path
-                                    + QStringLiteral(" » : ") + reason);
+            return TResult::Failure(QStringLiteral("Impossible de lire le rapport « ") + path + QStringLiteral(" » : ")
+                                    + reason);
         if (!existing.isEmpty()) {
             if (!existing.startsWith(base))
                 return TResult::Failure(

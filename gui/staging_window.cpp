@@ -68,7 +68,6 @@ QTableWidgetItem *ReadOnlyItem(const QString &text)
 } // namespace
 } // namespace Staging
 
-
 TStagingWindow::TStagingWindow(QWidget *parent, TStagingSources sources)
     : QWidget(parent, Qt::Window), m_sources(std::move(sources))
 {
@@ -92,8 +91,7 @@ TStagingWindow::TStagingWindow(QWidget *parent, TStagingSources sources)
         return dialog.selectedFiles().constFirst();
     };
     Confirm = [this](const QString &question) {
-        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No)
+        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                == QMessageBox::Yes;
     };
 
@@ -131,8 +129,7 @@ void TStagingWindow::BuildControls()
     GridPorts = new QTableWidget(0, 3, ports);
     GridPorts->setObjectName(QStringLiteral("GridPorts"));
     GridPorts->setAccessibleName(QStringLiteral("Ports"));
-    GridPorts->setHorizontalHeaderLabels(
-        {QStringLiteral("Port"), QStringLiteral("Socle"), QStringLiteral("État")});
+    GridPorts->setHorizontalHeaderLabels({QStringLiteral("Port"), QStringLiteral("Socle"), QStringLiteral("État")});
     GridPorts->verticalHeader()->hide();
     GridPorts->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridPorts->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -192,7 +189,7 @@ void TStagingWindow::BuildControls()
     run->addWidget(btnStop);
     layout->addLayout(run);
 
-    LblStatus = new QLabel(this);
+    LblStatus = new QLabel(QStringLiteral("Cocher les ports des douchettes, puis Démarrer"), this);
     LblStatus->setObjectName(QStringLiteral("LblStatus"));
     layout->addWidget(LblStatus);
     LblCounts = new QLabel(Staging::CountText(0, 0), this);
@@ -302,7 +299,8 @@ void TStagingWindow::UpdatePorts()
     for (int row = 0; row < GridPorts->rowCount(); ++row) {
         QTableWidgetItem *name = GridPorts->item(row, PortColumn);
         QTableWidgetItem *socle = GridPorts->item(row, CradleColumn);
-        const bool isHeld = !heldIdentity.isEmpty() && PortIdentity(name->data(Staging::kPortNameRole).toString()) == heldIdentity;
+        const bool isHeld =
+            !heldIdentity.isEmpty() && PortIdentity(name->data(Staging::kPortNameRole).toString()) == heldIdentity;
         // A run's ports are fixed until it ends; the main window's own
         // link keeps its port until that link ends.
         Qt::ItemFlags flags = Qt::ItemIsSelectable;
@@ -316,7 +314,7 @@ void TStagingWindow::UpdatePorts()
             name->setCheckState(Qt::Unchecked);
             GridPorts->item(row, StateColumn)
                 ->setText(QStringLiteral("Connecté dans la fenêtre principale : le déconnecter d'abord"));
-        } else if (!running && GridPorts->item(row, StateColumn)->text().startsWith(QLatin1String("Connecté"))) {
+        } else if (!running && GridPorts->item(row, StateColumn)->text().startsWith(QStringLiteral("Connecté"))) {
             GridPorts->item(row, StateColumn)->setText(QString());
         }
     }
@@ -457,7 +455,8 @@ void TStagingWindow::btnStartClick()
         for (const QString &line : failure.LogLines())
             WriteLog(line);
         const QString text = failure.Text();
-        QMetaObject::invokeMethod(this, [this, port, text] { PortFailed(port, text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, port, text] { PortFailed(port, text); }, Qt::QueuedConnection);
     };
 
     WriteLog(QStringLiteral("Préparation en série sur ") + names.join(QStringLiteral(", ")));

@@ -15,8 +15,12 @@
 #include "test_files.h"
 #include "test_registry.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -85,7 +89,7 @@ bool Tick(TStagingWindow &staging, const QString &port)
     return true;
 }
 
-[[maybe_unused]] QString PortState(const TStagingWindow &staging, const QString &port)
+QString PortState(const TStagingWindow &staging, const QString &port)
 {
     const int row = PortRow(staging, port);
     return row < 0 ? QStringLiteral("?") : Control<QTableWidget>(staging, "GridPorts")->item(row, 2)->text();
@@ -244,6 +248,8 @@ private slots:
         expected.sort();
         QCOMPARE(rows, expected);
         QCOMPARE(Control<QLabel>(*staging, "LblCounts")->text(), QStringLiteral("4 préparées, 2 en échec"));
+        // The count ended the run by itself.
+        QCOMPARE(Control<QLabel>(*staging, "LblStatus")->text(), QStringLiteral("Préparation terminée"));
         QCOMPARE(shown.Messages, QStringList());
 
         // A failure stands out by its colour and by an icon of its own.
@@ -265,13 +271,281 @@ private slots:
         // The main window's log: one line per scanner, as the table shows it.
         const QStringList log = window.Log();
         for (int row = 0; row < results->rowCount(); ++row) {
-            const QString line = QStringLiteral("Préparation en série : %1 %2 (%3) : %4 en %5")
-                                     .arg(results->item(row, 1)->text(), results->item(row, 2)->text(),
-                                          results->item(row, 3)->text(), results->item(row, 4)->text(),
-                                          results->item(row, 5)->text());
+            const QString line =
+                QStringLiteral("Préparation en série : %1 %2 (%3) : %4 en %5")
+                    .arg(results->item(row, 1)->text(), results->item(row, 2)->text(), results->item(row, 3)->text(),
+                         results->item(row, 4)->text(), results->item(row, 5)->text());
             QVERIFY2(log.count(line) == 1, qPrintable(line + "\n" + log.join('\n')));
         }
         QCOMPARE(sims.ImagesTaken(), (QList<int>{2, 2, 2}));
+    }
+
+    // A faulty field (here from a file, which the fields take as it is)
+    // stops "Préparation en série..." as it stops Load Config: the same
+    // message and log line, the focus left where Load Config leaves it, and
+    // no window, no port opened.
+    void faultyFieldOpensNothing_data()
+    {
+        QTest::addColumn<QString>("serverIp");
+        QTest::addColumn<int>("timeOut");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server address") << "10.1.2" << 30 << "L'IP du serveur est incorrecte";
+        QTest::newRow("time-out") << "10.1.2.3" << 70000 << "La valeur de Time Out n'est pas valide";
+    }
+    void faultyFieldOpensNothing()
+    {
+        QFETCH(QString, serverIp);
+        QFETCH(int, timeOut);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString trace = dir.filePath(QStringLiteral("trace.bin"));
+        TSimProcess sim;
+        QVERIFY(sim.Start({"--trace", trace}));
+        TWindow window({sim.Path});
+        TMainForm &form = *window.Form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
+        const TXMLConfigType root = NewDefaultConfigDocument();
+        root.Config_Vorlenta().SetServer_Address(serverIp);
+        root.Config_Vorlenta().SetTimeOut_Config(timeOut);
+        QVERIFY(form.Form().ConfigToForm(root));
+        QLineEdit *editLogin = Control<QLineEdit>(form.Form(), "EditLogin");
+        editLogin->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), editLogin, 30000);
+        TMessageRecorder shown;
+
+        QVERIFY(!window.Open());
+        QCOMPARE(shown.Messages, QStringList{message});
+        QCOMPARE(window.Log().last(), message);
+        QWidget *focusAfterStaging = QApplication::focusWidget();
+        QTest::qWait(200); // anything sent would have reached the simulator
+        QCOMPARE(ReadFileBytes(trace), QByteArray());
+
+        // Load Config on a scanner says and does the same.
+        Control<QAction>(form, "ScanConnect")->trigger();
+        QVERIFY(form.Scanner().Controller().Linked());
+        QApplication::setActiveWindow(&form); // the progress window had it
+        QVERIFY(QTest::qWaitForWindowActive(&form, 30000));
+        editLogin->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), editLogin, 30000);
+        Control<QAction>(form, "ScanLoadConfig")->trigger();
+        QCOMPARE(shown.Messages, (QStringList{message, message}));
+        QCOMPARE(window.Log().last(), message);
+        QCOMPARE(QApplication::focusWidget(), focusAfterStaging);
+    }
+
+    // "Arrêter" while an image is on its way: the scanner is finished and
+    // shown, the next one is not started; the report saved afterwards
+    // holds it.
+    void stopFinishesTheTransfer()
+    {
+        TSimProcess sim;
+        // At 9600 bit/s the load and its read-back take about two seconds.
+        QVERIFY(sim.Start({"--baud", "9600", "--serial-sequence", "S1,S2"}));
+        TWindow window({sim.Path});
+        TStagingWindow *staging = window.Open();
+        QVERIFY(staging);
+        QVERIFY(Tick(*staging, sim.Path));
+        QTest::mouseClick(Control<QPushButton>(*staging, "btnStart"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return PortState(*staging, sim.Path) == QStringLiteral("Préparation de S1 (6.3.0d_x)..."); }, 60000));
+
+        QPushButton *btnStop = Control<QPushButton>(*staging, "btnStop");
+        QTest::mouseClick(btnStop, Qt::LeftButton);
+        QVERIFY(!btnStop->isEnabled());
+        QCOMPARE(Control<QLabel>(*staging, "LblStatus")->text(),
+                 QStringLiteral("Arrêt demandé : fin des échanges en cours..."));
+        QVERIFY(staging->Running()); // the transfer goes on
+        QVERIFY(WaitForRunEnd(*staging));
+        QCOMPARE(Rows(*staging), QStringList{sim.Path + " S1 6.3.0d_x " + kVerified});
+        QCOMPARE(Control<QLabel>(*staging, "LblCounts")->text(), QStringLiteral("1 préparée, 0 en échec"));
+        QCOMPARE(Control<QLabel>(*staging, "LblStatus")->text(), QStringLiteral("Préparation arrêtée"));
+        QCOMPARE(PortState(*staging, sim.Path), QStringLiteral("Préparée : S1"));
+        QVERIFY(Control<QPushButton>(*staging, "btnStart")->isEnabled());
+
+        QTemporaryDir dir;
+        const QString report = dir.filePath(QStringLiteral("après.csv"));
+        staging->RunFileDialog = [&](QFileDialog &) { return report; };
+        QTest::mouseClick(Control<QPushButton>(*staging, "btnSaveReport"), Qt::LeftButton);
+        QCOMPARE(ReadFileBytes(report), ReportOfTable(*staging));
+        QCOMPARE(ReadFileBytes(report).count('\n'), 2);
+
+        QVERIFY(sim.StopCleanly());
+        QCOMPARE(sim.Errors().count(QStringLiteral("TempCfg reçu")), 1);
+        QVERIFY(sim.Errors().contains(QStringLiteral("fin de liaison"))); // the link was ended, not dropped
+    }
+
+    // Closing the staging window or the main window during a run asks
+    // first (not when the system asks the program to end); a "yes" stops
+    // the run as "Arrêter" does and the window goes once the transfer under
+    // way has finished; a "no" leaves both as they were.
+    void closeDuringARun_data()
+    {
+        QTest::addColumn<int>("how"); // 0 the staging window, 1 the main window, 2 the system
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("staging window, kept") << 0 << false;
+        QTest::newRow("staging window, stopped") << 0 << true;
+        QTest::newRow("main window, kept") << 1 << false;
+        QTest::newRow("main window, stopped") << 1 << true;
+        QTest::newRow("end asked by the system") << 2 << true;
+    }
+    void closeDuringARun()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, answer);
+        TSimProcess sim;
+        QVERIFY(sim.Start({"--baud", "9600", "--serial-sequence", "S1,S2"}));
+        TWindow window({sim.Path});
+        TMainForm &form = *window.Form;
+        form.show();
+        TStagingWindow *staging = window.Open();
+        QVERIFY(staging);
+        QStringList questions;
+        staging->Confirm = [&](const QString &question) {
+            questions.append(question);
+            return answer;
+        };
+        QVERIFY(Tick(*staging, sim.Path));
+        QTest::mouseClick(Control<QPushButton>(*staging, "btnStart"), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return PortState(*staging, sim.Path).startsWith("Préparation de S1"); }, 60000));
+
+        QWidget *closed = how == 0 ? static_cast<QWidget *>(staging) : &form;
+        if (how == 2)
+            form.CloseFromSystem();
+        else
+            QVERIFY(!closed->close());
+        QCOMPARE(questions, how == 2 ? QStringList() : QStringList{TStagingWindow::StopQuestion()});
+        QVERIFY(closed->isVisible());
+        QVERIFY(staging->Running());
+        if (!answer) {
+            QCOMPARE(Control<QPushButton>(*staging, "btnStop")->isEnabled(), true);
+            staging->Stop();
+            QVERIFY(WaitForRunEnd(*staging));
+            QVERIFY(closed->isVisible());
+            QVERIFY(staging->isVisible());
+        } else {
+            if (how != 2) { // a second close while the run ends asks nothing more
+                closed->close();
+                QCOMPARE(questions.size(), 1);
+            }
+            QVERIFY(WaitForRunEnd(*staging));
+            QTRY_VERIFY_WITH_TIMEOUT(!closed->isVisible(), 30000);
+            QVERIFY(!staging->isVisible());
+            QCOMPARE(form.isVisible(), how == 0);
+        }
+        // The transfer under way finished and has its row.
+        QCOMPARE(Rows(*staging), QStringList{sim.Path + " S1 6.3.0d_x " + kVerified});
+        QVERIFY(sim.StopCleanly());
+        QCOMPARE(sim.Errors().count(QStringLiteral("TempCfg reçu")), 1);
+    }
+
+    // Every control has its name and one a screen reader reads; the port
+    // field is named by its label.
+    void controlsAreNamed()
+    {
+        TWindow window({});
+        TStagingWindow *staging = window.Open();
+        QVERIFY(staging);
+        int controls = 0;
+        for (QWidget *widget : staging->findChildren<QWidget *>()) {
+            const bool control =
+                qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+                || qobject_cast<QTableWidget *>(widget) || qobject_cast<QLabel *>(widget)
+                || (qobject_cast<QLineEdit *>(widget) && !qobject_cast<QAbstractSpinBox *>(widget->parent()));
+            // The tables' own parts (corner button, headers) are Qt's.
+            bool insideTable = false;
+            for (QWidget *up = widget->parentWidget(); up && up != staging; up = up->parentWidget())
+                insideTable = insideTable || qobject_cast<QTableWidget *>(up);
+            if (!control || insideTable || widget->window() != staging)
+                continue;
+            ++controls;
+            QVERIFY2(!widget->objectName().isEmpty(), widget->metaObject()->className());
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY2(face && !face->text(QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
+        }
+        QVERIFY(controls >= 14);
+        QCOMPARE(Control<QLabel>(*staging, "LblPort")->buddy(), Control<QLineEdit>(*staging, "EditPort"));
+        QCOMPARE(Control<QLineEdit>(*staging, "EditPort")->accessibleName(), QStringLiteral("Port"));
+    }
+
+    // The ports: the one the main window is connected on cannot be ticked
+    // until that link ends; while the window is open the main window keeps
+    // only its disconnect; "Ajouter" takes a typed port that exists, once.
+    void portsOfTheWindow()
+    {
+        TSims sims;
+        QVERIFY(sims.Start({{}, {}}));
+        const QString a = sims.Paths.at(0), b = sims.Paths.at(1);
+        TWindow window(sims.Paths);
+        TMainForm &form = *window.Form;
+        TMessageRecorder shown;
+        QAction *scanConnect = Control<QAction>(form, "ScanConnect");
+        Control<QComboBox>(form, "ComboComPort")->setCurrentIndex(0);
+        scanConnect->trigger();
+        QVERIFY(form.Scanner().Controller().Linked());
+
+        TStagingWindow *staging = window.Open();
+        QVERIFY(staging);
+        QVERIFY(!Tick(*staging, a));
+        QCOMPARE(PortState(*staging, a),
+                 QStringLiteral("Connecté dans la fenêtre principale : le déconnecter d'abord"));
+        QVERIFY(Tick(*staging, b));
+        // The main window: its files, and the end of its link, nothing else.
+        QVERIFY(scanConnect->isEnabled());
+        for (const char *name : {"ScanGetConfig", "ScanLoadConfig", "ScanGetInfos"})
+            QVERIFY2(!Control<QAction>(form, name)->isEnabled(), name);
+        for (const char *name : {"btnSearchCOM", "ComboComPort", "CheckAutoConnect", "CheckCraddle"})
+            QVERIFY2(!Control<QWidget>(form, name)->isEnabled(), name);
+        QVERIFY(Control<QAction>(form, "FileSave")->isEnabled());
+
+        scanConnect->trigger(); // the disconnect
+        QVERIFY(!form.Scanner().Controller().Linked());
+        QVERIFY(!scanConnect->isEnabled()); // no new link while the window is open
+        QCOMPARE(PortState(*staging, a), QString());
+        QVERIFY(Tick(*staging, a));
+
+        // "Ajouter": nothing typed, a port that does not exist, a port that
+        // does, and the same one spelt otherwise.
+        QLineEdit *editPort = Control<QLineEdit>(*staging, "EditPort");
+        QPushButton *btnAddPort = Control<QPushButton>(*staging, "btnAddPort");
+        QTableWidget *ports = Control<QTableWidget>(*staging, "GridPorts");
+        QTest::mouseClick(btnAddPort, Qt::LeftButton);
+        const QString missing = QStringLiteral("/dev/orvandel-no-such-port");
+        editPort->setText(missing);
+        QTest::mouseClick(btnAddPort, Qt::LeftButton);
+        QCOMPARE(shown.Messages.size(), 2);
+        QCOMPARE(shown.Messages.at(0),
+                 QStringLiteral("Saisir le nom du port à ajouter (par exemple /dev/ttyUSB0 ou COM3)"));
+        QVERIFY2(shown.Messages.at(1).startsWith(QStringLiteral("Impossible d'ouvrir ") + missing),
+                 qPrintable(shown.Messages.at(1)));
+        QCOMPARE(ports->rowCount(), 2);
+        QCOMPARE(editPort->text(), missing); // kept, to be corrected
+
+        TPty pty;
+        QVERIFY(!pty.SlavePath.isEmpty());
+        editPort->setText(pty.SlavePath);
+        QTest::mouseClick(btnAddPort, Qt::LeftButton);
+        QCOMPARE(ports->rowCount(), 3);
+        QCOMPARE(ports->item(PortRow(*staging, pty.SlavePath), 0)->checkState(), Qt::Checked);
+        QCOMPARE(editPort->text(), QString());
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("douchette"));
+        QVERIFY(QFile::link(pty.SlavePath, link));
+        editPort->setText(link);
+        QTest::mouseClick(btnAddPort, Qt::LeftButton);
+        QCOMPARE(ports->rowCount(), 3);
+        QCOMPARE(shown.Messages.size(), 2);
+
+        // Closed, the window gives the scanner back; opened again, it
+        // keeps the ports and their ticks.
+        QVERIFY(staging->close());
+        QVERIFY(scanConnect->isEnabled());
+        QVERIFY(Control<QWidget>(form, "btnSearchCOM")->isEnabled());
+        QVERIFY(window.Open());
+        QCOMPARE(ports->rowCount(), 3);
+        for (const QString &port : {a, b, pty.SlavePath})
+            QCOMPARE(ports->item(PortRow(*staging, port), 0)->checkState(), Qt::Checked);
     }
 };
 

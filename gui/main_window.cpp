@@ -847,6 +847,8 @@ void TMainForm::CreateStagingWindow()
     TStagingSources sources;
     sources.Ports = [this] { return PortEntries(); };
     sources.HeldPort = [this] {
+        if (!m_scanner) // shutdown has released the link
+            return QString();
         const TScannerController &link = m_scanner->Controller();
         return link.Linked() || link.Busy() ? link.Driver().PortName() : QString();
     };

@@ -131,13 +131,16 @@ void TStagingWindow::BuildControls()
     GridPorts->setAccessibleName(QStringLiteral("Ports"));
     GridPorts->setHorizontalHeaderLabels({QStringLiteral("Port"), QStringLiteral("Socle"), QStringLiteral("État")});
     GridPorts->verticalHeader()->hide();
+    GridPorts->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     GridPorts->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridPorts->setSelectionMode(QAbstractItemView::SingleSelection);
     GridPorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridPorts->horizontalHeader()->setSectionResizeMode(PortColumn, QHeaderView::ResizeToContents);
     GridPorts->horizontalHeader()->setSectionResizeMode(CradleColumn, QHeaderView::ResizeToContents);
     GridPorts->horizontalHeader()->setStretchLastSection(true);
-    GridPorts->setMinimumHeight(130);
+    GridPorts->setMinimumHeight(110);
+    // The rows of scanners need the room more than the list of ports.
+    GridPorts->setMaximumHeight(190);
     connect(GridPorts, &QTableWidget::itemChanged, this, [this] { ApplyState(); });
     portsLayout->addWidget(GridPorts, 0, 0, 1, 4);
 
@@ -206,6 +209,7 @@ void TStagingWindow::BuildControls()
                                             QStringLiteral("Numéro de série"), QStringLiteral("Version"),
                                             QStringLiteral("Résultat"), QStringLiteral("Durée")});
     GridResults->verticalHeader()->hide();
+    GridResults->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     GridResults->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridResults->setWordWrap(false);
@@ -280,7 +284,7 @@ void TStagingWindow::ListPorts()
         name->setData(Staging::kPortNameRole, port.Name);
         name->setToolTip(port.Label.isEmpty() ? port.Name : port.Label);
         name->setCheckState(was.first ? Qt::Checked : Qt::Unchecked);
-        auto *socle = new QTableWidgetItem(QStringLiteral("Socle"));
+        auto *socle = new QTableWidgetItem;
         socle->setCheckState(was.second ? Qt::Checked : Qt::Unchecked);
         socle->setData(Qt::AccessibleTextRole, QString(QStringLiteral("Socle ") + port.Name));
         GridPorts->setItem(row, PortColumn, name);

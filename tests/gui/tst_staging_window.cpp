@@ -440,6 +440,39 @@ private slots:
         QCOMPARE(sim.Errors().count(QStringLiteral("TempCfg reçu")), 1);
     }
 
+    // "Socle" is each port's own: the cradle's wake byte goes to the port
+    // ticked so, and only there.
+    void cradlePerPort()
+    {
+        QTemporaryDir dir;
+        const QString cradleTrace = dir.filePath(QStringLiteral("cradle.bin"));
+        const QString plainTrace = dir.filePath(QStringLiteral("plain.bin"));
+        TSims sims;
+        QVERIFY(sims.Start({{"--cradle", "--serial-sequence", "S1", "--trace", cradleTrace},
+                            {"--serial-sequence", "T1", "--trace", plainTrace}}));
+        TWindow window(sims.Paths);
+        TStagingWindow *staging = window.Open();
+        QVERIFY(staging);
+        QTableWidget *ports = Control<QTableWidget>(*staging, "GridPorts");
+        for (const QString &port : sims.Paths)
+            QVERIFY(Tick(*staging, port));
+        ports->item(PortRow(*staging, sims.Paths.at(0)), 1)->setCheckState(Qt::Checked);
+        Control<QCheckBox>(*staging, "CheckStopAfter")->setChecked(true);
+        Control<QSpinBox>(*staging, "EditStopCount")->setValue(2);
+        QTest::mouseClick(Control<QPushButton>(*staging, "btnStart"), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(*staging));
+
+        QStringList rows = Rows(*staging);
+        rows.sort();
+        QStringList expected{sims.Paths.at(0) + " S1 6.3.0d_x " + kVerified,
+                             sims.Paths.at(1) + " T1 6.3.0d_x " + kVerified};
+        expected.sort();
+        QCOMPARE(rows, expected);
+        QVERIFY(ReadFileBytes(cradleTrace).startsWith('\x0f'));
+        QVERIFY(!ReadFileBytes(plainTrace).isEmpty());
+        QVERIFY(!ReadFileBytes(plainTrace).startsWith('\x0f'));
+    }
+
     // Every control has its name and one a screen reader reads; the port
     // field is named by its label.
     void controlsAreNamed()

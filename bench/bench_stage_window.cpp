@@ -9,6 +9,11 @@
 //  2. "Arrêter" while eight ports wait for a scanner (pseudo-terminals where
 //     nobody answers), to the run's end with every port closed: goal at
 //     most 0.3 s.
+//  3. The system's request to end (as SIGTERM) while eight ports prepare
+//     scanners one after another, to the main window closed: the
+//     preparations under way finish first, so the goal is at most one
+//     scanner's time (measured in 1) plus 0.3 s. What follows the close is
+//     the program's own shutdown, which bench_close_time measures.
 //   cmake --build build --target bench_stage_window && build/bench/bench_stage_window
 
 #include "bench_goal.h"
@@ -57,6 +62,7 @@ struct TStaging
         options.CredentialStore = &Store;
         options.Hooks.SearchValidePortCom = [ports](TMainForm &form) { form.SearchPorts(ports); };
         Form = std::make_unique<TMainForm>(std::move(options));
+        Form->show();
         Control<QAction>(*Form, "Staging1")->trigger();
         Window = Form->StagingWindow();
         if (!Window)
@@ -148,6 +154,46 @@ double Stop()
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// Seconds from the system's request to end to the main window closed,
+// while kManyPorts ports prepare scanners; -1 on failure.
+double CloseDuringRun()
+{
+    std::vector<std::unique_ptr<TSimProcess>> sims;
+    QStringList paths;
+    for (int port = 1; port <= kManyPorts; ++port) {
+        QStringList serials;
+        for (int i = 1; i <= 200; ++i)
+            serials.append(QStringLiteral("C%1-S%2").arg(port).arg(i));
+        sims.push_back(std::make_unique<TSimProcess>());
+        if (!sims.back()->Start({"--baud", "115200", "--serial-sequence", serials.join(QLatin1Char(','))}))
+            return -1;
+        paths.append(sims.back()->Path);
+    }
+    TStaging staging;
+    if (!staging.Open(paths))
+        return -1;
+    Control<QPushButton>(*staging.Window, "btnStart")->click();
+    // Every port well into its scanners.
+    auto *rows = Control<QTableWidget>(*staging.Window, "GridResults");
+    QElapsedTimer settle;
+    settle.start();
+    while (rows->rowCount() < 2 * kManyPorts) {
+        if (settle.elapsed() > 60000)
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    staging.Form->CloseFromSystem();
+    while (staging.Form->isVisible() || staging.Window->Running()) {
+        if (clock.elapsed() > 30000)
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -156,17 +202,20 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    std::vector<double> one, many, stops;
+    std::vector<double> one, many, stops, closes;
     for (int round = 0; round < kRounds; ++round) {
         const double a = Run(1);
         const double b = Run(kManyPorts);
         const double c = Stop();
-        if (a < 0 || b < 0 || c < 0)
+        const double d = CloseDuringRun();
+        if (a < 0 || b < 0 || c < 0 || d < 0)
             return 2;
         one.push_back(a);
         many.push_back(b);
         stops.push_back(c);
-        std::printf("round %d: 1 port %.3f s, %d ports %.3f s, stop %.3f s\n", round + 1, a, kManyPorts, b, c);
+        closes.push_back(d);
+        std::printf("round %d: 1 port %.3f s, %d ports %.3f s, stop %.3f s, close %.3f s\n", round + 1, a, kManyPorts,
+                    b, c, d);
         std::fflush(stdout);
     }
     const double ratio = Median(many) / Median(one);
@@ -176,6 +225,11 @@ int main(int argc, char *argv[])
     std::printf("  ratio   : %.3f (goal <= %.2f)\n", ratio, kGoal);
     ReportGoal("Staging window on 8 ports / on 1 port", ratio, kGoal, "%.3f");
     ReportGoal("Staging window stop while 8 ports wait, slowest", Largest(stops), kStopGoal, "%.3f s");
+    // One scanner's whole preparation, waits between scanners included.
+    const double scanner = Median(one) / kScannersPerPort;
+    std::printf("  one scanner: %.3f s; close during a run, slowest: %.3f s\n", scanner, Largest(closes));
+    ReportGoal("Staging window: end asked during a run to window closed, slowest", Largest(closes), scanner + kStopGoal,
+               "%.3f s");
     // Measured: the table tells whether the goals are met.
     return 0;
 }

@@ -449,9 +449,8 @@ void TStagingWindow::btnStartClick()
         QMetaObject::invokeMethod(
             this,
             [this, record, ended, failure] {
+                ShowReport(failure);
                 ScannerDone(record, ended);
-                if (!failure.isEmpty())
-                    ReportFailed(failure);
             },
             Qt::QueuedConnection);
     };
@@ -533,11 +532,24 @@ void TStagingWindow::PortFailed(const QString &port, const QString &text)
     SetPortState(port, QStringLiteral("Inutilisable : ") + text, true);
 }
 
-void TStagingWindow::ReportFailed(const QString &text)
+void TStagingWindow::ShowReport(const QString &failure)
 {
-    LblReport->setText(QStringLiteral("Rapport non enregistré : ") + text);
-    QPalette colours = LblReport->palette();
-    colours.setColor(QPalette::WindowText, Staging::kFaultText);
+    QString path;
+    {
+        const std::lock_guard<std::mutex> lock(m_reportLock);
+        path = m_report.Path();
+    }
+    // A later write that went through makes the file whole again.
+    QPalette colours = palette();
+    if (!failure.isEmpty()) {
+        LblReport->setText(QStringLiteral("Rapport non enregistré : ") + failure);
+        colours.setColor(QPalette::WindowText, Staging::kFaultText);
+    } else if (path.isEmpty()) {
+        LblReport->setText(QStringLiteral("Rapport : aucun fichier"));
+    } else {
+        LblReport->setText(QStringLiteral("Rapport : ") + QDir::toNativeSeparators(path)
+                           + QStringLiteral(" (réécrit après chaque douchette)"));
+    }
     LblReport->setPalette(colours);
 }
 
@@ -601,9 +613,7 @@ void TStagingWindow::btnSaveReportClick()
         ReportFailure(result);
         return;
     }
-    LblReport->setText(QStringLiteral("Rapport : ") + QDir::toNativeSeparators(path)
-                       + QStringLiteral(" (réécrit après chaque douchette)"));
-    LblReport->setPalette(palette());
+    ShowReport({});
 }
 
 // ---------------------------------------------------------------------------

@@ -128,7 +128,8 @@ private:
     void ScannerStarts(const QString &port, const QString &serial, const QString &version);
     void ScannerDone(const TStageRecord &record, const QDateTime &ended);
     void PortFailed(const QString &port, const QString &text);
-    void ReportFailed(const QString &text);
+    // Where the report goes, or why its last write failed.
+    void ShowReport(const QString &failure);
     void WatchRun();
     void RunOver();
 

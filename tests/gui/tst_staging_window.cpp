@@ -376,6 +376,57 @@ private slots:
         QVERIFY(sim.Errors().contains(QStringLiteral("fin de liaison"))); // the link was ended, not dropped
     }
 
+    // A file that is not a report is refused and left alone; a report that
+    // cannot be written for a while says so, and the next scanner writes it
+    // whole again: no row is lost.
+    void reportFileTrouble()
+    {
+        TSimProcess sim;
+        QVERIFY(sim.Start({"--baud", "9600", "--serial-sequence", "S1,S2"}));
+        TWindow window({sim.Path});
+        TMessageRecorder shown;
+        TStagingWindow *staging = window.Open();
+        QVERIFY(staging);
+        QLabel *lblReport = Control<QLabel>(*staging, "LblReport");
+        QTemporaryDir dir;
+        const QString other = dir.filePath(QStringLiteral("notes.csv"));
+        WriteFile(other, "Nom,Prénom\r\n");
+        QString chosen = other;
+        staging->RunFileDialog = [&](QFileDialog &) { return chosen; };
+        QPushButton *btnSaveReport = Control<QPushButton>(*staging, "btnSaveReport");
+        QTest::mouseClick(btnSaveReport, Qt::LeftButton);
+        QCOMPARE(shown.Messages, QStringList{QStringLiteral("Le fichier « ") + other
+                                             + " » existe et n'est pas un rapport de préparation : il n'est pas "
+                                               "remplacé"});
+        QCOMPARE(ReadFileBytes(other), QByteArray("Nom,Prénom\r\n"));
+        QCOMPARE(lblReport->text(), QStringLiteral("Rapport : aucun fichier"));
+
+        chosen = dir.filePath(QStringLiteral("rapport.csv"));
+        QTest::mouseClick(btnSaveReport, Qt::LeftButton);
+        QCOMPARE(lblReport->text(), QStringLiteral("Rapport : ") + chosen + " (réécrit après chaque douchette)");
+        QFile report(chosen);
+        QVERIFY(report.setPermissions(QFileDevice::ReadOwner));
+        QVERIFY(Tick(*staging, sim.Path));
+        Control<QCheckBox>(*staging, "CheckStopAfter")->setChecked(true);
+        Control<QSpinBox>(*staging, "EditStopCount")->setValue(2);
+        QTableWidget *results = Control<QTableWidget>(*staging, "GridResults");
+        QString afterFirst;
+        connect(results->model(), &QAbstractItemModel::rowsInserted, staging, [&] {
+            if (results->rowCount() != 1)
+                return;
+            afterFirst = lblReport->text();
+            report.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        });
+        QTest::mouseClick(Control<QPushButton>(*staging, "btnStart"), Qt::LeftButton);
+        QVERIFY(WaitForRunEnd(*staging));
+        QVERIFY2(afterFirst.startsWith(QStringLiteral("Rapport non enregistré : Impossible d'enregistrer « ") + chosen),
+                 qPrintable(afterFirst));
+        QCOMPARE(results->rowCount(), 2);
+        QCOMPARE(ReadFileBytes(chosen), ReportOfTable(*staging));
+        QCOMPARE(lblReport->text(), QStringLiteral("Rapport : ") + chosen + " (réécrit après chaque douchette)");
+        QCOMPARE(shown.Messages.size(), 1); // the run itself shows no box
+    }
+
     // Closing the staging window or the main window during a run asks
     // first (not when the system asks the program to end); a "yes" stops
     // the run as "Arrêter" does and the window goes once the transfer under

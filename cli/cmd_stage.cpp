@@ -10,16 +10,16 @@
 #include "config_document.h"
 #include "error.h"
 #include "field_validation.h"
-#include "file_access.h"
 #include "log.h"
 #include "message_box.h"
+#include "port_search.h"
 #include "quit_requests.h"
 #include "result.h"
+#include "stage_report.h"
 #include "stage_run.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -30,9 +30,6 @@ namespace {
 
 const char *const kUsage = "stage IN.xml --port PORT [--port PORT ...] [--cradle] [--count N] [--report FILE.csv]";
 
-// A report of a few thousand scanners stays far below this.
-constexpr qint64 kMaxReportSize = 16 * 1024 * 1024;
-
 struct TStageArguments
 {
     QString Config;
@@ -41,14 +38,6 @@ struct TStageArguments
     int Count = 0;
     QString Report;
 };
-
-// How the port is known to the system: two spellings of one device are one
-// port, and one link per port is all a port can carry.
-QString PortIdentity(const QString &port)
-{
-    const QString canonical = QFileInfo(port).canonicalFilePath();
-    return canonical.isEmpty() ? port : canonical;
-}
 
 bool ParseArguments(const QStringList &arguments, TStageArguments &parsed, QString &error)
 {
@@ -134,51 +123,12 @@ void PrintErr(const QString &line)
     std::fflush(stderr);
 }
 
-// What a scanner says goes on one line of a terminal: no control character
-// of its may break the line or move the cursor.
-QString Printable(const QString &text, const QString &whenEmpty)
-{
-    if (text.isEmpty())
-        return whenEmpty;
-    QString shown = text;
-    for (QChar &c : shown)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char('?');
-    return shown;
-}
-
 QString Line(const TStageRecord &record)
 {
-    return record.Port + QLatin1Char('\t') + Printable(record.Serial, QStringLiteral("(inconnu)")) + QLatin1Char('\t')
-           + Printable(record.AppVersion, QStringLiteral("(inconnue)")) + QLatin1Char('\t')
-           + Printable(record.Result, QString()) + QLatin1Char('\t') + FormatSeconds(record.Seconds)
+    return record.Port + QLatin1Char('\t') + PrintableText(record.Serial, QStringLiteral("(inconnu)"))
+           + QLatin1Char('\t') + PrintableText(record.AppVersion, QStringLiteral("(inconnue)")) + QLatin1Char('\t')
+           + PrintableText(record.Result, QString()) + QLatin1Char('\t') + FormatSeconds(record.Seconds)
            + QStringLiteral(" s");
-}
-
-// The report so far: an existing report is carried on, anything else under
-// that name is left alone.
-bool StartReport(const QString &path, QByteArray &report, QString &error)
-{
-    report = StageReportHeader();
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        return true;
-    QByteArray existing;
-    QString reason;
-    if (!ReadWholeFile(path, kMaxReportSize, existing, reason)) {
-        error = QStringLiteral("Impossible de lire le rapport « ") + path + QStringLiteral(" » : ") + reason;
-        return false;
-    }
-    if (existing.isEmpty())
-        return true;
-    if (!existing.startsWith(report)) {
-        error = QStringLiteral("Le fichier « ") + path
-                + QStringLiteral(" » existe et n'est pas un rapport de préparation : il n'est pas remplacé");
-        return false;
-    }
-    report = existing;
-    if (!report.endsWith('\n'))
-        report += "\r\n";
-    return true;
 }
 
 int RunStage(const QStringList &arguments)
@@ -202,16 +152,14 @@ int RunStage(const QStringList &arguments)
         ReportFailure(validation);
         return CliExit::Failed;
     }
-    QByteArray report;
+    TStageReport report;
     if (!parsed.Report.isEmpty()) {
-        if (!StartReport(parsed.Report, report, error)) {
-            ShowMessage(error);
+        if (const TResult opened = report.Open(parsed.Report); !opened.Ok()) {
+            ShowMessage(opened.Text());
             return CliExit::BadUsage;
         }
-        QString reason;
-        if (!ReplaceFile(parsed.Report, report, reason)) {
-            ShowMessage(QStringLiteral("Impossible d'enregistrer « ") + parsed.Report + QStringLiteral(" » : ")
-                        + reason);
+        if (const TResult written = report.Write(); !written.Ok()) {
+            ShowMessage(written.Text());
             return CliExit::Failed;
         }
     }
@@ -221,7 +169,11 @@ int RunStage(const QStringList &arguments)
     bool portFailed = false;
     bool reportFailed = false;
 
-    TStageRun run(*root, {parsed.Ports, parsed.Cradle, parsed.Count});
+    TStageOptions options;
+    for (const QString &port : parsed.Ports)
+        options.Ports.append({port, parsed.Cradle});
+    options.Count = parsed.Count;
+    TStageRun run(*root, options);
     QEventLoop loop;
     TQuitRequests quit;
     QObject::connect(&quit, &TQuitRequests::QuitRequested, &loop, [&run] {
@@ -234,8 +186,8 @@ int RunStage(const QStringList &arguments)
     PrintErr(QStringLiteral(" Connecter la douchette en configuration facile..."));
     TStageRun::THooks hooks;
     hooks.Starts = [](const QString &port, const QString &serial, const QString &version) {
-        PrintErr(port + QStringLiteral(" : douchette ") + Printable(serial, QStringLiteral("(inconnue)"))
-                 + QStringLiteral(" (") + Printable(version, QStringLiteral("version inconnue"))
+        PrintErr(port + QStringLiteral(" : douchette ") + PrintableText(serial, QStringLiteral("(inconnue)"))
+                 + QStringLiteral(" (") + PrintableText(version, QStringLiteral("version inconnue"))
                  + QStringLiteral(") en préparation..."));
     };
     hooks.Done = [&](const TStageRecord &record) {
@@ -243,11 +195,10 @@ int RunStage(const QStringList &arguments)
         PrintOut(Line(record));
         if (parsed.Report.isEmpty())
             return;
-        report += StageReportRow(record);
-        QString reason;
-        if (!ReplaceFile(parsed.Report, report, reason)) {
+        report.Append(record);
+        if (const TResult written = report.Write(); !written.Ok()) {
             reportFailed = true;
-            CliError(QStringLiteral("Impossible d'enregistrer « ") + parsed.Report + QStringLiteral(" » : ") + reason);
+            CliError(written.Text());
         }
     };
     hooks.PortFailed = [&](const QString &port, const TResult &failure) {

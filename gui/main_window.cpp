@@ -10,6 +10,7 @@
 #include "port_search.h"
 #include "progress_box.h"
 #include "scanner_actions.h"
+#include "staging_window.h"
 #include "system_credential_store.h"
 #include "web_actions.h"
 #include "window_layout.h"
@@ -428,6 +429,13 @@ void TMainForm::BuildMenu()
     VerifyAfterLoad1->setCheckable(true);
     VerifyAfterLoad1->setChecked(true);
     scanner->addAction(VerifyAfterLoad1);
+    scanner->addSeparator();
+    Staging1 = new QAction(QStringLiteral("Préparation en série..."), scanner);
+    Staging1->setObjectName(QStringLiteral("Staging1"));
+    SetHelp(Staging1, QStringLiteral("Préparation en série|Préparer une douchette après l'autre avec la configuration "
+                                     "en cours, sur plusieurs ports à la fois"));
+    connect(Staging1, &QAction::triggered, this, &TMainForm::Staging1Click);
+    scanner->addAction(Staging1);
 
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Aide"));
     help->setObjectName(QStringLiteral("Help1"));
@@ -665,6 +673,7 @@ void TMainForm::FormCreate()
     controls.ScanLoadConfig = ScanLoadConfig;
     controls.ScanGetInfos = ScanGetInfos;
     controls.VerifyAfterLoad1 = VerifyAfterLoad1;
+    controls.Staging1 = Staging1;
     controls.btnSearchCOM = btnSearchCOM;
     controls.ComboComPort = ComboComPort;
     controls.CheckAutoConnect = CheckAutoConnect;
@@ -711,6 +720,21 @@ void TMainForm::FormCreate()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    // A preparation in series is stopped first, once the user agrees (the
+    // system's request to end is not asked): the waits end, the transfers
+    // under way finish, and the close comes again once the run has ended.
+    // Asked before the scanner link hears of the close, so that a "no"
+    // leaves that link as it was.
+    if (m_staging && m_staging->Running()) {
+        event->ignore();
+        if (m_closeAfterStaging)
+            return;
+        if (!m_closeFromSystem && !(m_staging->Confirm && m_staging->Confirm(TStagingWindow::StopQuestion())))
+            return;
+        m_closeAfterStaging = true;
+        m_staging->Stop();
+        return;
+    }
     // The close request reaches the scanner link, which tells the exchange
     // that runs to stop. A scanner action is still on the stack, inside one of the driver's
     // waits: the close completes once that action has stopped, ended the
@@ -721,6 +745,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+    // A window of its own: it would keep the program running.
+    if (m_staging)
+        m_staging->close();
 }
 
 void TMainForm::FormDestroy()
@@ -756,6 +783,7 @@ void TMainForm::CloseFromSystem()
         if (dialog && dialog->isVisible() && dialog->isModal())
             dialog->reject();
     }
+    m_closeFromSystem = true;
     FileExitExecute();
 }
 
@@ -803,6 +831,60 @@ void TMainForm::EndScannerLink()
 void TMainForm::btnSearchCOMClick()
 {
     m_scanner->RefreshPorts([this] { RunHook(m_hooks.SearchValidePortCom); });
+}
+
+QList<TStagingPort> TMainForm::PortEntries() const
+{
+    QList<TStagingPort> ports;
+    for (int i = 0; i < ComboComPort->count(); ++i)
+        ports.append({ComboComPort->itemText(i), ComboComPort->itemData(i, kPortLabelRole).toString(),
+                      CheckCraddle->isChecked()});
+    return ports;
+}
+
+void TMainForm::CreateStagingWindow()
+{
+    TStagingSources sources;
+    sources.Ports = [this] { return PortEntries(); };
+    sources.HeldPort = [this] {
+        if (!m_scanner) // shutdown has released the link
+            return QString();
+        const TScannerController &link = m_scanner->Controller();
+        return link.Linked() || link.Busy() ? link.Driver().PortName() : QString();
+    };
+    sources.RefreshPorts = [this] { btnSearchCOMClick(); };
+    m_staging = new TStagingWindow(this, std::move(sources));
+    connect(&m_scanner->Controller(), &TScannerController::StateChanged, m_staging, &TStagingWindow::UpdatePorts);
+    connect(m_staging, &TStagingWindow::OpenChanged, this,
+            [this](bool open) { m_scanner->SetStagingOpen(open || m_staging->Running()); });
+    connect(m_staging, &TStagingWindow::RunningChanged, this,
+            [this](bool running) { m_scanner->SetStagingOpen(running || m_staging->isVisible()); });
+    connect(m_staging, &TStagingWindow::RunEnded, this, [this] {
+        if (!m_closeAfterStaging)
+            return;
+        m_closeAfterStaging = false;
+        // Once the window's own handler has returned.
+        QTimer::singleShot(0, this, [this] { close(); });
+    });
+}
+
+void TMainForm::Staging1Click()
+{
+    if (!m_staging)
+        CreateStagingWindow();
+    if (!m_staging->Running()) {
+        if (m_scanner->Busy())
+            return;
+        // The same rules, messages and focus as Load Config: a faulty field
+        // stops here, and nothing opens.
+        const std::optional<TXMLConfigType> root = m_form->FormToConfig();
+        if (!root)
+            return;
+        m_staging->Prepare(*root, LblFileName->text());
+    }
+    m_staging->show();
+    m_staging->raise();
+    m_staging->activateWindow();
 }
 
 TCredentialStore &TMainForm::CredentialStore() const

@@ -48,6 +48,8 @@ class TFileActions;
 class TProgressBox;
 class TWebActions;
 class TScannerActions;
+class TStagingWindow;
+struct TStagingPort;
 class TMainForm;
 
 // The steps of start-up and shutdown that belong to other subsystems. Each
@@ -105,6 +107,8 @@ public:
 
     // --- secondary windows -------------------------------------------------
     TAboutBox *AboutBox() const { return m_aboutBox; }
+    // "Préparation en série", once the menu item has opened it.
+    TStagingWindow *StagingWindow() const { return m_staging; }
     TProgressBox *ProgressBox() const { return m_progressBox; }
     void InitMessageForm(const QString &text);
     void OnReceiveBloc(int position, int maximum);
@@ -161,6 +165,10 @@ public slots:
     void GroupSecurityClick();
     void TimerBlinkMessageTimer();
     void btnSearchCOMClick();
+    // "Préparation en série...": the form's configuration, validated as
+    // Load Config validates it, into the staging window, which then shows;
+    // during a run the window only comes to the front.
+    void Staging1Click();
     void FileExitExecute();
     // The system asked the program to stop (Ctrl+C, a termination signal):
     // dismisses the modal dialogs in front, then closes as FileExit does.
@@ -188,6 +196,7 @@ private:
     QAction *Connect1, *LoadConfig1, *GetConfig1, *InfosDouchette1;
     // Checkable, checked at start: Load Config reads the scanner's copy back.
     QAction *VerifyAfterLoad1;
+    QAction *Staging1;
     QAction *HelpAboutItem;
 
     // --- tool bar, top bar, status bar ----------------------------------------
@@ -232,6 +241,9 @@ private:
     void FlipGroup(TFormGroup group);
     void FlipInnerGroup(TFormGroup group);
     void RunHook(const std::function<void(TMainForm &)> &hook);
+    // The port list's entries for the staging window.
+    QList<TStagingPort> PortEntries() const;
+    void CreateStagingWindow();
 
     TMainFormOptions m_options;
     TMainFormHooks m_hooks;
@@ -249,5 +261,11 @@ private:
     TScannerActions *m_scanner = nullptr;
     TAboutBox *m_aboutBox = nullptr;
     TProgressBox *m_progressBox = nullptr;
+    TStagingWindow *m_staging = nullptr;
+    // The system asked the program to end: a staging run is stopped
+    // without a question.
+    bool m_closeFromSystem = false;
+    // A close stopped the staging run and comes again once it has ended.
+    bool m_closeAfterStaging = false;
     bool m_destroyed = false;
 };

@@ -103,6 +103,14 @@ void TScannerActions::RefreshPorts(const std::function<void()> &search)
     m_controller->RefreshPorts(search);
 }
 
+void TScannerActions::SetStagingOpen(bool open)
+{
+    if (m_stagingOpen == open)
+        return;
+    m_stagingOpen = open;
+    ApplyState();
+}
+
 void TScannerActions::ScanGetInfosExecute()
 {
     m_controller->GetInfos();
@@ -138,12 +146,15 @@ void TScannerActions::ApplyState()
     SetHelp(connectAction, linked ? QStringLiteral("Déconnecter|Déconnecter la douchette")
                                   : QStringLiteral("Connecter|Connecter la douchette"));
 
-    connectAction->setEnabled(idle && Tag(connectAction) == 0);
+    const bool staging = m_stagingOpen;
+    connectAction->setEnabled(idle && Tag(connectAction) == 0 && (linked || !staging));
     for (QAction *transfer : {m_controls.ScanGetConfig, m_controls.ScanLoadConfig, m_controls.ScanGetInfos})
-        transfer->setEnabled(idle && linked);
+        transfer->setEnabled(idle && linked && !staging);
     for (QWidget *control : std::initializer_list<QWidget *>{m_controls.btnSearchCOM, m_controls.ComboComPort,
                                                              m_controls.CheckAutoConnect, m_controls.CheckCraddle})
-        control->setEnabled(idle);
+        control->setEnabled(idle && !staging);
+    if (m_controls.Staging1)
+        m_controls.Staging1->setEnabled(idle);
 }
 
 void TScannerActions::ResumeClose()

@@ -9,8 +9,8 @@
 //
 // One exchange at a time (the controller's rule): while a connect, a
 // transfer or a port search runs, the scanner actions, "Actualiser COM",
-// the port list and the Auto and Socle boxes are disabled, and a handler
-// entered anyway starts nothing. A close request ends the running exchange
+// the port list, the Auto and Socle boxes and "Préparation en série..."
+// are disabled, and a handler entered anyway starts nothing. A close request ends the running exchange
 // at its next wait; once the controller has ended the link, the window is
 // closed again.
 
@@ -27,11 +27,12 @@ class TMainForm;
 
 // The window's controls that the scanner side reads and drives: the four
 // actions, the read-back option, "Actualiser COM", the port list and the
-// Auto and Socle boxes.
+// Auto and Socle boxes, and "Préparation en série...".
 struct TScannerControls
 {
     QAction *ScanConnect = nullptr, *ScanGetConfig = nullptr, *ScanLoadConfig = nullptr, *ScanGetInfos = nullptr;
     QAction *VerifyAfterLoad1 = nullptr;
+    QAction *Staging1 = nullptr;
     QPushButton *btnSearchCOM = nullptr;
     QComboBox *ComboComPort = nullptr;
     QCheckBox *CheckAutoConnect = nullptr, *CheckCraddle = nullptr;
@@ -65,6 +66,11 @@ public:
     // while another exchange runs.
     void RefreshPorts(const std::function<void()> &search);
 
+    // While the staging window is open, its run owns the ports: this side
+    // only ends the link it has (disconnect); connect, the transfers, the
+    // port list, Auto, Socle and "Actualiser COM" wait until it closes.
+    void SetStagingOpen(bool open);
+
 public slots:
     void ScanConnectExecute();
     void ScanGetConfigExecute();
@@ -85,4 +91,5 @@ private:
     TMainForm &m_form;
     TScannerControls m_controls;
     TScannerController *m_controller;
+    bool m_stagingOpen = false;
 };

@@ -3,6 +3,8 @@
 #include "com_cipher.h"
 #include "log.h"
 
+#include <QFileInfo>
+
 bool PortExists(TComCipher80XX &driver, const QString &name)
 {
     driver.SetPortName(name);
@@ -30,4 +32,20 @@ QString PortListText(const QString &portName, const QString &label)
     if (label.isEmpty())
         return portName;
     return portName + QStringLiteral("  ") + label;
+}
+
+QString PortIdentity(const QString &portName)
+{
+    const QString canonical = QFileInfo(portName).canonicalFilePath();
+    return canonical.isEmpty() ? portName : canonical;
+}
+
+TResult CheckPortExists(const QString &portName)
+{
+    TComCipher80XX driver;
+    if (PortExists(driver, portName))
+        return TResult::Success();
+    const QString reason = driver.OpenFailure();
+    return TResult::Failure(driver.LastError(), QStringLiteral("Impossible d'ouvrir ") + portName
+                                                    + (reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason));
 }

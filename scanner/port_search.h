@@ -1,4 +1,5 @@
 #pragma once
+#include "result.h"
 #include "serial_port.h"
 
 #include <QStringList>
@@ -23,3 +24,14 @@ using TPortLabeler = std::function<QString(const QString &portName)>;
 // shows it: "PATH  Maker Product", or the name alone when nothing is known.
 // The name stays what is opened and typed.
 QString PortListText(const QString &portName, const QString &label);
+
+// How the port is known to the system: two spellings of one device (a
+// symbolic link, "/dev/../dev/ttyUSB0") are one port, and one link per port
+// is all a port can carry. The name itself when it leads nowhere.
+QString PortIdentity(const QString &portName);
+
+// A port typed by the user, checked with a driver of its own before it is
+// offered: a port that exists (PortExists) succeeds; otherwise the open's
+// error with "Impossible d'ouvrir <port> : <raison>" (the reason when the
+// system gives one).
+TResult CheckPortExists(const QString &portName);

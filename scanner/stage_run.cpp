@@ -26,27 +26,6 @@ QString InfoValue(const QStringList &lines, const char *key)
     return {};
 }
 
-QByteArray CsvField(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') && !bytes.contains('\n'))
-        return bytes;
-    QByteArray quoted = bytes;
-    quoted.replace('"', "\"\"");
-    return '"' + quoted + '"';
-}
-
-QByteArray CsvRow(const QStringList &fields)
-{
-    QByteArray row;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            row += ',';
-        row += CsvField(fields.at(i));
-    }
-    return row + "\r\n";
-}
-
 // Command 4 is 15 bytes: 16 ms at 9600 bit/s, with room for a busy peer.
 constexpr int kLinkSettleMs = 100;
 
@@ -70,24 +49,6 @@ bool IsNextScanner(const TLastScanner &last, const std::optional<QString> &seria
     if (!lineWentSilent)
         return false;
     return serial->isEmpty() || !last.Succeeded;
-}
-
-QByteArray StageReportHeader()
-{
-    return StageRun::CsvRow({QStringLiteral("Port"), QStringLiteral("Numéro de série"),
-                             QStringLiteral("Version application"), QStringLiteral("Résultat"),
-                             QStringLiteral("Secondes")});
-}
-
-QByteArray StageReportRow(const TStageRecord &record)
-{
-    return StageRun::CsvRow(
-        {record.Port, record.Serial, record.AppVersion, record.Result, FormatSeconds(record.Seconds)});
-}
-
-QString FormatSeconds(double seconds)
-{
-    return QString::number(seconds, 'f', 2);
 }
 
 TStageRun::TStageRun(const TXMLConfigType &root, TStageOptions options) : m_options(std::move(options))
@@ -153,14 +114,14 @@ template <typename F> void TStageRun::Report(F &&call)
 
 void TStageRun::RunPort(int index)
 {
-    const QString port = m_options.Ports.at(index);
+    const QString port = m_options.Ports.at(index).Name;
     const TXMLConfigType &root = m_roots.at(std::size_t(index));
     // The window's start-up values; no window messages to let through here.
     TComCipher80XX driver(CreateSystemSerialPort, SystemTickCount, {});
     driver.SetDataBits(1);
     driver.SetParity(0);
     driver.SetSpeed(4);
-    driver.SetCradle(m_options.Cradle ? 1 : 0);
+    driver.SetCradle(m_options.Ports.at(index).Cradle ? 1 : 0);
     driver.SetPortName(port);
 
     const auto portFailed = [&] {

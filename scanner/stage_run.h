@@ -30,6 +30,7 @@
 #include "config_document.h"
 #include "result.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -40,10 +41,17 @@
 #include <thread>
 #include <vector>
 
+// A port of the run, and whether its scanners sit in a cradle (the cradle's
+// speed is negotiated again for every link).
+struct TStagePort
+{
+    QString Name;
+    bool Cradle = false;
+};
+
 struct TStageOptions
 {
-    QStringList Ports;
-    bool Cradle = false;
+    QList<TStagePort> Ports;
     int Count = 0; // scanners in all before stopping; 0: until stopped
     int PollPauseMs = 500;
 };
@@ -72,13 +80,6 @@ struct TLastScanner
 // no value when the block did not come. lineWentSilent: a handshake went
 // unanswered since the last scanner was handled.
 bool IsNextScanner(const TLastScanner &last, const std::optional<QString> &serial, bool lineWentSilent);
-
-// The report: UTF-8, RFC 4180 (comma, CRLF, fields quoted when they hold a
-// comma, a quote, CR or LF, quotes doubled). The header row names the
-// columns of the printed line.
-QByteArray StageReportHeader();
-QByteArray StageReportRow(const TStageRecord &record);
-QString FormatSeconds(double seconds);
 
 class TStageRun
 {

@@ -21,7 +21,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=${ORVANDEL_BENCH_BUILD:-$root/build}
 
-all=(bench_scanner_link bench_startup bench_close_time bench_web_stop bench_stage bench_config_load windows)
+all=(bench_scanner_link bench_startup bench_close_time bench_web_stop bench_stage bench_stage_window bench_config_load windows)
 benchmarks=("$@")
 [[ ${#benchmarks[@]} -eq 0 ]] && benchmarks=("${all[@]}")
 for name in "${benchmarks[@]}"; do

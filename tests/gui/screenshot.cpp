@@ -14,14 +14,20 @@
 #include "main_window.h"
 #include "net_config.h"
 #include "progress_box.h"
+#include "staging_window.h"
 #include "translations.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -41,11 +47,14 @@ int main(int argc, char *argv[])
     QStringList groups;
     QString other;
     QString port;
+    QStringList staging;
     for (const QString &word : arguments.mid(2)) {
         if (word == QLatin1String("about") || word == QLatin1String("progress") || word == QLatin1String("login"))
             other = word;
         else if (word.startsWith(QLatin1String("port=")))
             port = word.mid(5);
+        else if (word.startsWith(QLatin1String("staging=")))
+            staging = word.mid(8).split(QLatin1Char(','));
         else if (word.startsWith(QLatin1String("exe=")))
             options.ExecutablePath = word.mid(4);
         else
@@ -77,6 +86,28 @@ int main(int argc, char *argv[])
         form.InitMessageForm(QStringLiteral("Load Config"));
         form.OnReceiveBloc(3, 8);
         shown = form.ProgressBox();
+    } else if (!staging.isEmpty()) {
+        auto *portList = Control<QComboBox>(form, "ComboComPort");
+        for (const QString &path : staging)
+            portList->addItem(path);
+        Control<QAction>(form, "Staging1")->trigger();
+        TStagingWindow *window = form.StagingWindow();
+        if (!window)
+            return 2;
+        auto *ports = Control<QTableWidget>(*window, "GridPorts");
+        for (int row = 0; row < ports->rowCount(); ++row)
+            ports->item(row, 0)->setCheckState(Qt::Checked);
+        Control<QCheckBox>(*window, "CheckStopAfter")->setChecked(true);
+        Control<QSpinBox>(*window, "EditStopCount")->setValue(int(staging.size()) * 2);
+        Control<QPushButton>(*window, "btnStart")->click();
+        QElapsedTimer clock;
+        clock.start();
+        while (window->Running()) {
+            if (clock.elapsed() > 120000)
+                return 1;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        shown = window;
     } else if (other == QLatin1String("login")) {
         login = std::make_unique<TFormLogin>(&form, form.Settings(), session, service, form.CredentialStore());
         login->UpdateWindow();

@@ -599,12 +599,15 @@ private slots:
         QCOMPARE(Control<QAction>(form, "FileWebLoginItem")->statusTip(),
                  QStringLiteral("Saisir le login et le mot de passe du service web"));
         const QList<QAction *> scannerMenu = menus[1]->menu()->actions();
-        QCOMPARE(scannerMenu.size(), 6);
+        QCOMPARE(scannerMenu.size(), 8);
         QCOMPARE(scannerMenu.mid(0, 4),
                  (QList<QAction *>{Control<QAction>(form, "Connect1"), Control<QAction>(form, "LoadConfig1"),
                                    Control<QAction>(form, "GetConfig1"), infosDouchette1}));
         QVERIFY(scannerMenu.at(4)->isSeparator());
         QCOMPARE(scannerMenu.at(5), verifyAfterLoad1);
+        QVERIFY(scannerMenu.at(6)->isSeparator());
+        QCOMPARE(scannerMenu.at(7), Control<QAction>(form, "Staging1"));
+        QCOMPARE(scannerMenu.at(7)->text(), QStringLiteral("Préparation en série..."));
         QCOMPARE(verifyAfterLoad1->text(), QStringLiteral("Vérifier après chargement"));
         QVERIFY(verifyAfterLoad1->isCheckable());
         QVERIFY(verifyAfterLoad1->isChecked());

@@ -287,7 +287,9 @@ private slots:
     }
 
     // A scanner left on the line after it was prepared is looked at again
-    // but not prepared twice; the report it joins keeps its earlier rows.
+    // but not prepared twice; the report it joins keeps its earlier rows,
+    // and the serial number, which a spreadsheet would read as a formula,
+    // stays text there.
     void sameScannerPreparedOnce()
     {
         QTemporaryDir dir;
@@ -297,7 +299,7 @@ private slots:
                                    "COM3,OLD,6.2.9,Réussi : Configuration vérifiée,3.10\r\n";
         QVERIFY(WriteFileBytes(report, earlier));
         TSimProcess sim;
-        QVERIFY(sim.Start({"--info", QStringLiteral("se=X,\"Y\"&") + kInfo63}));
+        QVERIFY(sim.Start({"--info", QStringLiteral("se=-X,\"Y\"&") + kInfo63}));
         TStageProcess stage;
         QVERIFY(stage.Start({config, "--port", sim.Path, "--report", report}));
         QVERIFY2(stage.WaitFor(QStringLiteral("Réussi"), false), qPrintable(stage.Err));
@@ -311,7 +313,7 @@ private slots:
 
         const QByteArray csv = ReadFileBytes(report);
         QVERIFY2(csv.startsWith(earlier), csv.constData());
-        const QByteArray row = sim.Path.toUtf8() + ",\"X,\"\"Y\"\"\",6.3.0d_x,Réussi : Configuration vérifiée,";
+        const QByteArray row = sim.Path.toUtf8() + ",\"'-X,\"\"Y\"\"\",6.3.0d_x,Réussi : Configuration vérifiée,";
         QVERIFY2(csv.mid(earlier.size()).startsWith(row), csv.constData());
         QVERIFY(csv.endsWith("\r\n"));
         QCOMPARE(csv.count('\n'), 3);

@@ -1,9 +1,12 @@
 // How a port tells the next scanner from the one it just prepared, and the
-// rows of the preparation report.
+// preparation report: its cells, rows and file.
 
+#include "stage_report.h"
 #include "stage_run.h"
+#include "test_files.h"
 #include "test_registry.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace tst_stage_run {
@@ -69,6 +72,10 @@ private slots:
                                     << QByteArray("/dev/pts/3,\"A\r\nB\",6.3.0d_x,Échec : x,2.00\r\n");
         QTest::newRow("empty serial") << QString() << "Échec : y, z" << 0.5
                                       << QByteArray("/dev/pts/3,,6.3.0d_x,\"Échec : y, z\",0.50\r\n");
+        QTest::newRow("serial read as a formula")
+            << "=HYPERLINK(\"x\")"
+            << "Réussi : Configuration vérifiée" << 1.0
+            << QByteArray("/dev/pts/3,\"'=HYPERLINK(\"\"x\"\")\",6.3.0d_x,Réussi : Configuration vérifiée,1.00\r\n");
     }
     void reportRow()
     {
@@ -84,6 +91,81 @@ private slots:
         record.Seconds = seconds;
         QCOMPARE(StageReportRow(record), row);
         QCOMPARE(StageReportHeader(), QByteArray("Port,Numéro de série,Version application,Résultat,Secondes\r\n"));
+    }
+
+    // A cell that a spreadsheet would take for a formula, or whose first
+    // character it would drop, keeps an apostrophe in front and stays
+    // text; the quoting rules then apply to the whole cell.
+    void reportCell_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("cell");
+
+        QTest::newRow("plain") << "A8400-0101" << QByteArray("A8400-0101");
+        QTest::newRow("empty") << "" << QByteArray("");
+        QTest::newRow("equals") << "=1+2" << QByteArray("'=1+2");
+        QTest::newRow("plus") << "+33 1 23" << QByteArray("'+33 1 23");
+        QTest::newRow("minus") << "-2+3" << QByteArray("'-2+3");
+        QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+        QTest::newRow("carriage return") << "\r=1" << QByteArray("\"'\r=1\"");
+        QTest::newRow("formula with a comma") << "=A1,B1" << QByteArray("\"'=A1,B1\"");
+        QTest::newRow("formula with quotes") << "=\"a\"" << QByteArray("\"'=\"\"a\"\"\"");
+        QTest::newRow("formula sign inside") << "6.3-0d=x" << QByteArray("6.3-0d=x");
+        QTest::newRow("space first") << " =1" << QByteArray(" =1");
+        QTest::newRow("line feed first") << "\n=1" << QByteArray("\"\n=1\"");
+        QTest::newRow("accented") << "Échec : é" << QByteArray("Échec : é");
+    }
+    void reportCell()
+    {
+        QFETCH(QString, text);
+        QTEST(StageReportCell(text), "cell");
+    }
+
+    // The report file: carried on when it is a report, refused and left
+    // alone when it is something else, never given a row twice when the
+    // same file is chosen again, and whole after each write.
+    void reportFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray header = StageReportHeader();
+        TStageRecord record;
+        record.Port = QStringLiteral("COM3");
+        record.Serial = QStringLiteral("S1");
+        record.AppVersion = QStringLiteral("6.3.0d_x");
+        record.Result = QStringLiteral("Réussi : Configuration vérifiée");
+        record.Seconds = 1.5;
+        const QByteArray row = StageReportRow(record);
+
+        const QString other = dir.filePath(QStringLiteral("other.csv"));
+        WriteFile(other, "Nom,Prénom\r\n");
+        const QString earlier = dir.filePath(QStringLiteral("earlier.csv"));
+        WriteFile(earlier, header + "COM1,OLD,6.2,Réussi,3.00"); // no line end after its last row
+        const QString fresh = dir.filePath(QStringLiteral("fresh.csv"));
+
+        TStageReport report;
+        QVERIFY(report.Write().Ok()); // no file chosen: nothing to write
+        report.Append(record);
+        QVERIFY(report.Open(fresh).Ok());
+        QVERIFY(report.Write().Ok());
+        QCOMPARE(ReadFileBytes(fresh), header + row);
+
+        const TResult refused = report.Open(other);
+        QCOMPARE(refused.Text(), QStringLiteral("Le fichier « ") + other
+                                     + " » existe et n'est pas un rapport de préparation : il n'est pas remplacé");
+        QCOMPARE(report.Path(), fresh);
+        QCOMPARE(ReadFileBytes(other), QByteArray("Nom,Prénom\r\n"));
+
+        // The same file under another spelling: its rows are ours already.
+        QVERIFY(report.Open(dir.filePath(QStringLiteral("./fresh.csv"))).Ok());
+        report.Append(record);
+        QVERIFY(report.Write().Ok());
+        QCOMPARE(ReadFileBytes(fresh), header + row + row);
+
+        QVERIFY(report.Open(earlier).Ok());
+        QVERIFY(report.Write().Ok());
+        QCOMPARE(ReadFileBytes(earlier), header + "COM1,OLD,6.2,Réussi,3.00\r\n" + row + row);
+        QCOMPARE(report.Rows(), 2);
     }
 };
 

@@ -89,21 +89,31 @@ struct TStaging
     }
 };
 
+// `ports` simulators, each handing out `scanners` serial numbers in turn
+// (<prefix><port>-S<i>); false when one did not start.
+bool StartSimulators(int ports, int scanners, const QString &prefix, std::vector<std::unique_ptr<TSimProcess>> &sims,
+                     QStringList &paths)
+{
+    for (int port = 1; port <= ports; ++port) {
+        QStringList serials;
+        for (int i = 1; i <= scanners; ++i)
+            serials.append(QStringLiteral("%1%2-S%3").arg(prefix).arg(port).arg(i));
+        sims.push_back(std::make_unique<TSimProcess>());
+        if (!sims.back()->Start({"--baud", "115200", "--serial-sequence", serials.join(QLatin1Char(','))}))
+            return false;
+        paths.append(sims.back()->Path);
+    }
+    return true;
+}
+
 // Seconds from "Démarrer" to the end of a run of kScannersPerPort scanners
 // on each of `ports` fresh simulators; -1 on failure.
 double Run(int ports)
 {
     std::vector<std::unique_ptr<TSimProcess>> sims;
     QStringList paths;
-    for (int port = 1; port <= ports; ++port) {
-        QStringList serials;
-        for (int i = 1; i <= kScannersPerPort; ++i)
-            serials.append(QStringLiteral("P%1-S%2").arg(port).arg(i));
-        sims.push_back(std::make_unique<TSimProcess>());
-        if (!sims.back()->Start({"--baud", "115200", "--serial-sequence", serials.join(QLatin1Char(','))}))
-            return -1;
-        paths.append(sims.back()->Path);
-    }
+    if (!StartSimulators(ports, kScannersPerPort, QStringLiteral("P"), sims, paths))
+        return -1;
     TStaging staging;
     if (!staging.Open(paths))
         return -1;
@@ -160,15 +170,8 @@ double CloseDuringRun()
 {
     std::vector<std::unique_ptr<TSimProcess>> sims;
     QStringList paths;
-    for (int port = 1; port <= kManyPorts; ++port) {
-        QStringList serials;
-        for (int i = 1; i <= 200; ++i)
-            serials.append(QStringLiteral("C%1-S%2").arg(port).arg(i));
-        sims.push_back(std::make_unique<TSimProcess>());
-        if (!sims.back()->Start({"--baud", "115200", "--serial-sequence", serials.join(QLatin1Char(','))}))
-            return -1;
-        paths.append(sims.back()->Path);
-    }
+    if (!StartSimulators(kManyPorts, 200, QStringLiteral("C"), sims, paths))
+        return -1;
     TStaging staging;
     if (!staging.Open(paths))
         return -1;

@@ -396,31 +396,31 @@ void TMainForm::BuildMenu()
     QMenu *file = MainMenu1->addMenu(QStringLiteral("&Fichier"));
     file->setObjectName(QStringLiteral("File1"));
     file->menuAction()->setStatusTip(QStringLiteral("Commandes liées aux fichiers"));
-    FileNewItem = MenuItem(file, "FileNewItem", FileNew);
+    MenuItem(file, "FileNewItem", FileNew);
     file->addSeparator();
-    FileOpenItem = MenuItem(file, "FileOpenItem", FileOpen, QStringLiteral("&Ouvrir..."));
-    FileSaveItem = MenuItem(file, "FileSaveItem", FileSave, QStringLiteral("&Enregistrer..."));
+    MenuItem(file, "FileOpenItem", FileOpen, QStringLiteral("&Ouvrir..."));
+    MenuItem(file, "FileSaveItem", FileSave, QStringLiteral("&Enregistrer..."));
     file->addSeparator();
     FileWebLoginItem = new QAction(QStringLiteral("Connexion au service web..."), file);
     FileWebLoginItem->setObjectName(QStringLiteral("FileWebLoginItem"));
     SetHelp(FileWebLoginItem,
             QStringLiteral("Connexion au service web|Saisir le login et le mot de passe du service web"));
     file->addAction(FileWebLoginItem);
-    FileDownloadItem =
+    QAction *fileDownloadItem =
         PlainItem(file, "FileDownloadItem", QStringLiteral("&Download..."), QKeySequence(Qt::CTRL | Qt::Key_D));
-    FileUploadItem =
+    QAction *fileUploadItem =
         PlainItem(file, "FileUploadItem", QStringLiteral("&Upload..."), QKeySequence(Qt::CTRL | Qt::Key_U));
-    FileDownloadItem->setEnabled(false);
-    FileUploadItem->setEnabled(false);
+    fileDownloadItem->setEnabled(false);
+    fileUploadItem->setEnabled(false);
     file->addSeparator();
-    FileExitItem = MenuItem(file, "FileExitItem", FileExit);
+    MenuItem(file, "FileExitItem", FileExit);
 
     QMenu *scanner = MainMenu1->addMenu(QStringLiteral("&Douchette"));
     scanner->setObjectName(QStringLiteral("Douchette1"));
-    Connect1 = MenuItem(scanner, "Connect1", ScanConnect);
-    LoadConfig1 = MenuItem(scanner, "LoadConfig1", ScanLoadConfig);
-    GetConfig1 = MenuItem(scanner, "GetConfig1", ScanGetConfig);
-    InfosDouchette1 = MenuItem(scanner, "InfosDouchette1", ScanGetInfos);
+    MenuItem(scanner, "Connect1", ScanConnect);
+    MenuItem(scanner, "LoadConfig1", ScanLoadConfig);
+    MenuItem(scanner, "GetConfig1", ScanGetConfig);
+    MenuItem(scanner, "InfosDouchette1", ScanGetInfos);
     scanner->addSeparator();
     VerifyAfterLoad1 = new QAction(QStringLiteral("Vérifier après chargement"), scanner);
     VerifyAfterLoad1->setObjectName(QStringLiteral("VerifyAfterLoad1"));
@@ -440,7 +440,7 @@ void TMainForm::BuildMenu()
     QMenu *help = MainMenu1->addMenu(QStringLiteral("&Aide"));
     help->setObjectName(QStringLiteral("Help1"));
     help->menuAction()->setStatusTip(QStringLiteral("Rubriques d'aide"));
-    HelpAboutItem = MenuItem(help, "HelpAboutItem", HelpAbout);
+    MenuItem(help, "HelpAboutItem", HelpAbout);
 }
 
 void TMainForm::BuildToolBar()
@@ -457,20 +457,19 @@ void TMainForm::BuildToolBar()
         ToolBar1->addAction(action);
         auto *b = qobject_cast<QToolButton *>(ToolBar1->widgetForAction(action));
         b->setObjectName(QLatin1String(name));
-        return b;
     };
-    ToolBtnNew = button(FileNew, "ToolBtnNew");
+    button(FileNew, "ToolBtnNew");
     ToolBar1->addSeparator();
-    ToolBtnOpen = button(FileOpen, "ToolBtnOpen");
-    ToolBtnSave = button(FileSave, "ToolBtnSave");
+    button(FileOpen, "ToolBtnOpen");
+    button(FileSave, "ToolBtnSave");
     ToolBar1->addSeparator();
-    ToolBtnDownload = button(FileDownload, "ToolBtnDownload");
-    ToolBtnUpload = button(FileUpload, "ToolBtnUpload");
+    button(FileDownload, "ToolBtnDownload");
+    button(FileUpload, "ToolBtnUpload");
     ToolBar1->addSeparator();
-    ToolBtnConnect = button(ScanConnect, "ToolBtnConnect");
-    ToolBtnGetConfig = button(ScanGetConfig, "ToolBtnGetConfig");
-    ToolBtnLoadConfig = button(ScanLoadConfig, "ToolBtnLoadConfig");
-    ToolBtnGetInfos = button(ScanGetInfos, "ToolBtnGetInfos");
+    button(ScanConnect, "ToolBtnConnect");
+    button(ScanGetConfig, "ToolBtnGetConfig");
+    button(ScanLoadConfig, "ToolBtnLoadConfig");
+    button(ScanGetInfos, "ToolBtnGetInfos");
     ToolBar1->addSeparator();
 
     LabelMessage = new QLabel(ToolBar1);

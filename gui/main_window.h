@@ -40,7 +40,6 @@ class QScrollArea;
 class QStatusBar;
 class QTimer;
 class QToolBar;
-class QToolButton;
 class TAboutBox;
 class TConfigForm;
 enum class TFormGroup;
@@ -187,22 +186,21 @@ private:
     QAction *HelpAbout;
     QAction *ScanConnect, *ScanGetConfig, *ScanLoadConfig, *ScanGetInfos;
 
-    // --- menu items (each mirrors its action, under its own name) -----------
+    // --- menu items ----------------------------------------------------------
+    // Each item mirrors its action under a name of its own (FileNewItem,
+    // Connect1...), kept as its object name: the window needs no pointer to
+    // those, only to the ones below.
     QMenuBar *MainMenu1;
-    QAction *FileNewItem, *FileOpenItem, *FileSaveItem, *FileDownloadItem, *FileUploadItem, *FileExitItem;
     // "Connexion au service web...": the login dialog, which the window
     // offers nowhere else (TWebActions runs it).
     QAction *FileWebLoginItem;
-    QAction *Connect1, *LoadConfig1, *GetConfig1, *InfosDouchette1;
     // Checkable, checked at start: Load Config reads the scanner's copy back.
     QAction *VerifyAfterLoad1;
     QAction *Staging1;
-    QAction *HelpAboutItem;
 
     // --- tool bar, top bar, status bar ----------------------------------------
+    // The tool buttons are the tool bar's (ToolBtnNew... by object name).
     QToolBar *ToolBar1;
-    QToolButton *ToolBtnNew, *ToolBtnOpen, *ToolBtnSave, *ToolBtnDownload, *ToolBtnUpload;
-    QToolButton *ToolBtnConnect, *ToolBtnGetConfig, *ToolBtnLoadConfig, *ToolBtnGetInfos;
     QLabel *LabelMessage;
     QFrame *Panel1;
     QLabel *LblFileName, *LabelLogin;

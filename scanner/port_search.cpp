@@ -40,12 +40,16 @@ QString PortIdentity(const QString &portName)
     return canonical.isEmpty() ? portName : canonical;
 }
 
+QString OpenFailureText(const QString &portName, const QString &reason)
+{
+    return QStringLiteral("Impossible d'ouvrir ") + portName
+           + (reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason);
+}
+
 TResult CheckPortExists(const QString &portName)
 {
     TComCipher80XX driver;
     if (PortExists(driver, portName))
         return TResult::Success();
-    const QString reason = driver.OpenFailure();
-    return TResult::Failure(driver.LastError(), QStringLiteral("Impossible d'ouvrir ") + portName
-                                                    + (reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason));
+    return TResult::Failure(driver.LastError(), OpenFailureText(portName, driver.OpenFailure()));
 }

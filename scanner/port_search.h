@@ -30,6 +30,11 @@ QString PortListText(const QString &portName, const QString &label);
 // is all a port can carry. The name itself when it leads nowhere.
 QString PortIdentity(const QString &portName);
 
+// "Impossible d'ouvrir <port> : <raison>", the reason left out when the
+// system gave none: why an open failed, as the status bar and the staging
+// window say it.
+QString OpenFailureText(const QString &portName, const QString &reason);
+
 // A port typed by the user, checked with a driver of its own before it is
 // offered: a port that exists (PortExists) succeeds; otherwise the open's
 // error with "Impossible d'ouvrir <port> : <raison>" (the reason when the

@@ -5,6 +5,7 @@
 #include "image_reader.h"
 #include "image_writer.h"
 #include "log.h"
+#include "port_search.h"
 #include "readback_check.h"
 #include "scanner_info.h"
 
@@ -48,11 +49,8 @@ QString TScannerSession::NoScannerText(const TPortChoice &choice) const
         return QStringLiteral("Aucun port COM à essayer");
     // Without Auto an open that fails ends the connect at once; with Auto
     // the other ports were tried too, and none answered.
-    if (!choice.Auto && m_driver.LastError() == ErrorCodes::OpenPort) {
-        const QString reason = m_driver.OpenFailure();
-        return QStringLiteral("Impossible d'ouvrir ") + port
-               + (reason.isEmpty() ? QString() : QStringLiteral(" : ") + reason);
-    }
+    if (!choice.Auto && m_driver.LastError() == ErrorCodes::OpenPort)
+        return OpenFailureText(port, m_driver.OpenFailure());
     return QStringLiteral("Aucune douchette ne répond sur ")
            + (choice.Auto ? choice.Ports.join(QStringLiteral(", ")) : port);
 }

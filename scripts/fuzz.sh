@@ -91,7 +91,6 @@ for t in "${targets[@]}"; do
     -report_slow_units="$timeout" -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$work" \
     >"$build/fuzz-runs/$t.log" 2>&1 || status=$?
   log=$build/fuzz-runs/$t.log
-  cp "$log" "$findings/fuzz.log"
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
@@ -101,7 +100,11 @@ for t in "${targets[@]}"; do
   # Crashes, broken promises (aborts), leaks, time-outs, memory; libFuzzer
   # also keeps the slowest inputs (slow-unit-*), which are no finding.
   found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-  [[ $found -ne 0 ]] || rm -rf "$findings"
+  if [[ $found -ne 0 ]]; then
+    cp "$log" "$findings/fuzz.log"
+  else
+    rm -rf "$findings"
+  fi
   line="fuzz_$t: ${execs:-?} executions (${rate:-?}/s), cov ${cov:-?} ft ${ft:-?}, corpus $corpus files"
   if [[ $found -ne 0 ]]; then
     failed=1

@@ -85,7 +85,6 @@ run_tests() {
 logs=$root/build-logs
 rm -rf "$logs"
 mkdir -p "$logs"
-parts=()
 declare -A part_pid part_start
 # Each part in a process group of its own, so that a stop (Ctrl+C, a failure
 # of this script) ends it with everything it started.
@@ -107,7 +106,6 @@ start_part() {
     "$@"
   ) >"$logs/$name.log" 2>&1 &
   part_pid[$name]=$!
-  parts+=("$name")
 }
 failed_parts=()
 finish_part() {

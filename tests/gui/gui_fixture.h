@@ -100,3 +100,19 @@ struct TFormFixture
         return messages;
     }
 };
+
+// A main window started with the mode word "log", logging into its own
+// folder, whose port search lists `ports` (the scanner tests' simulators).
+struct TWindowOnPorts
+{
+    TFormFixture Fixture;
+    TMainForm *Form = nullptr;
+
+    explicit TWindowOnPorts(const QStringList &ports)
+    {
+        TMainFormHooks hooks;
+        hooks.SearchValidePortCom = [ports](TMainForm &form) { form.SearchPorts(ports); };
+        Form = &Fixture.Start({QStringLiteral("log")}, hooks);
+    }
+    QStringList Log() const { return Fixture.LogMessages(); }
+};

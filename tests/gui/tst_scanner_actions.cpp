@@ -99,19 +99,9 @@ QString WriteSampleImage(const QTemporaryDir &dir)
     return path;
 }
 
-// A window logging into its own folder, whose port search lists `ports`.
-struct TWindow
+struct TWindow : TWindowOnPorts
 {
-    TFormFixture Fixture;
-    TMainForm *Form = nullptr;
-
-    explicit TWindow(const QStringList &ports)
-    {
-        TMainFormHooks hooks;
-        hooks.SearchValidePortCom = [ports](TMainForm &form) { form.SearchPorts(ports); };
-        Form = &Fixture.Start({QStringLiteral("log")}, hooks);
-    }
-    QStringList Log() const { return Fixture.LogMessages(); }
+    explicit TWindow(const QStringList &ports) : TWindowOnPorts(ports) {}
     QString SettingsText() const
     {
         return QString::fromLatin1(ReadFileBytes(Fixture.AppDir.filePath(QStringLiteral("config.txt"))));

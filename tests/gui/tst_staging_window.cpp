@@ -36,18 +36,11 @@ namespace {
 const QString kVerified = QStringLiteral("Réussi : Configuration vérifiée");
 const QByteArray kHeader = "Port,Numéro de série,Version application,Résultat,Secondes\r\n";
 
-// A main window logging into its own folder, whose port search lists
-// `ports`, with a configuration that shows it travelled.
-struct TWindow
+// With a configuration that shows it travelled.
+struct TWindow : TWindowOnPorts
 {
-    TFormFixture Fixture;
-    TMainForm *Form = nullptr;
-
-    explicit TWindow(const QStringList &ports)
+    explicit TWindow(const QStringList &ports) : TWindowOnPorts(ports)
     {
-        TMainFormHooks hooks;
-        hooks.SearchValidePortCom = [ports](TMainForm &form) { form.SearchPorts(ports); };
-        Form = &Fixture.Start({QStringLiteral("log")}, hooks);
         const TXMLConfigType root = NewDefaultConfigDocument();
         root.Config_Vorlenta().SetServer_Address(QStringLiteral("10.20.30.40"));
         root.Config_Vorlenta().SetServer_Port(8443);
@@ -61,7 +54,6 @@ struct TWindow
         TStagingWindow *staging = Form->StagingWindow();
         return staging && staging->isVisible() ? staging : nullptr;
     }
-    QStringList Log() const { return Fixture.LogMessages(); }
 };
 
 int PortRow(const TStagingWindow &staging, const QString &port)

@@ -43,23 +43,9 @@ TCodeUnits CodeUnitsOf(const QByteArray &bytes)
     return {};
 }
 
-// Counts the attributes of the document's tags (the "=" signs inside tags,
-// outside quoted values) without parsing them, stopping once past `limit`.
-// The stream reader compares every attribute of a tag with all the earlier
-// ones, so a single tag with tens of thousands of them would hold it for
-// minutes before it returned anything that could be counted.
-qsizetype CountAttributes(const QByteArray &bytes, qsizetype limit)
+// CountAttributes over `size` code units, which unit(index) gives.
+template <typename UnitAt> qsizetype CountAttributesIn(qsizetype size, UnitAt unit, qsizetype limit)
 {
-    const TCodeUnits units = CodeUnitsOf(bytes);
-    const qsizetype size = bytes.size() / units.Width;
-    const auto *data = reinterpret_cast<const quint8 *>(bytes.constData());
-    auto unit = [&](qsizetype index) -> char32_t {
-        const quint8 *p = data + index * units.Width;
-        char32_t value = 0;
-        for (int k = 0; k < units.Width; ++k)
-            value |= char32_t(p[units.BigEndian ? units.Width - 1 - k : k]) << (8 * k);
-        return value;
-    };
     auto startsWith = [&](qsizetype index, const char *ascii) {
         for (; *ascii; ++ascii, ++index) {
             if (index >= size || unit(index) != char32_t(*ascii))
@@ -108,6 +94,31 @@ qsizetype CountAttributes(const QByteArray &bytes, qsizetype limit)
     return count;
 }
 
+// Counts the attributes of the document's tags (the "=" signs inside tags,
+// outside quoted values) without parsing them, stopping once past `limit`.
+// The stream reader compares every attribute of a tag with all the earlier
+// ones, so a single tag with tens of thousands of them would hold it for
+// minutes before it returned anything that could be counted.
+qsizetype CountAttributes(const QByteArray &bytes, qsizetype limit)
+{
+    const TCodeUnits units = CodeUnitsOf(bytes);
+    const auto *data = reinterpret_cast<const quint8 *>(bytes.constData());
+    // Nearly every file has one byte per unit, read here as it stands:
+    // putting each unit together byte by byte cost several times as much.
+    if (units.Width == 1) {
+        auto byte = [data](qsizetype index) { return char32_t(data[index]); };
+        return CountAttributesIn(bytes.size(), byte, limit);
+    }
+    auto unit = [&](qsizetype index) -> char32_t {
+        const quint8 *p = data + index * units.Width;
+        char32_t value = 0;
+        for (int k = 0; k < units.Width; ++k)
+            value |= char32_t(p[units.BigEndian ? units.Width - 1 - k : k]) << (8 * k);
+        return value;
+    };
+    return CountAttributesIn(bytes.size() / units.Width, unit, limit);
+}
+
 // The stream reader's messages are English, and its error kind alone says
 // little; its fixed messages are turned into French here, and anything not
 // listed falls back to a French sentence for its kind.
@@ -141,19 +152,23 @@ QString NotWellFormedReason(const QString &english, const QString &openElement)
     }
     struct TPattern
     {
-        const char *English; // one capture: the name or text the message quotes
-        const char *French;  // %1: that capture
+        QRegularExpression English; // one capture: the name or text the message quotes
+        const char *French;         // %1: that capture
     };
+    // Compiled once, on first use: compiling them again for every faulty
+    // file cost more than reading the file.
     static const TPattern patterns[] = {
-        {"^Entity '(.*)' not declared\\.$", "l'entité « %1 » n'est pas déclarée"},
-        {"^Attribute '(.*)' redefined\\.$", "l'attribut « %1 » est répété"},
-        {"^Expected .*, but got '(.*)'\\.$", "« %1 » est inattendu à cet endroit"},
-        {"^Unexpected '(.*)'\\.$", "« %1 » est inattendu à cet endroit"},
-        {"^Encoding (.*) is unsupported$", "l'encodage « %1 » n'est pas pris en charge"},
-        {"^(.*) is an invalid encoding name\\.$", "« %1 » n'est pas un nom d'encodage correct"},
+        {QRegularExpression(QStringLiteral("^Entity '(.*)' not declared\\.$")), "l'entité « %1 » n'est pas déclarée"},
+        {QRegularExpression(QStringLiteral("^Attribute '(.*)' redefined\\.$")), "l'attribut « %1 » est répété"},
+        {QRegularExpression(QStringLiteral("^Expected .*, but got '(.*)'\\.$")), "« %1 » est inattendu à cet endroit"},
+        {QRegularExpression(QStringLiteral("^Unexpected '(.*)'\\.$")), "« %1 » est inattendu à cet endroit"},
+        {QRegularExpression(QStringLiteral("^Encoding (.*) is unsupported$")),
+         "l'encodage « %1 » n'est pas pris en charge"},
+        {QRegularExpression(QStringLiteral("^(.*) is an invalid encoding name\\.$")),
+         "« %1 » n'est pas un nom d'encodage correct"},
     };
     for (const TPattern &entry : patterns) {
-        const QRegularExpressionMatch match = QRegularExpression(QLatin1String(entry.English)).match(english);
+        const QRegularExpressionMatch match = entry.English.match(english);
         if (match.hasMatch())
             return QString::fromUtf8(entry.French).arg(match.captured(1));
     }

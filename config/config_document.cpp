@@ -305,16 +305,23 @@ std::optional<TXMLConfigType> LoadConfigDocument(const QString &fileName, QStrin
 
 QByteArray ConfigDocumentBytes(const TXMLConfigType &root)
 {
-    // The tree is copied into a bare document and the declaration written by
-    // hand: a document loaded from a file keeps that file's declaration,
-    // encoding attribute included, and the output must always say version
-    // 1.0 and nothing else.
+    // The declaration is written by hand: the output must always say version
+    // 1.0 and nothing else. A document that holds the root alone (those the
+    // tool makes and those its reader builds) is written as it stands; any
+    // other tree (a declaration or a comment beside the root, an element
+    // further down) is copied into a bare document first, a copy that costs
+    // as much again as the writing.
     QString text = QStringLiteral("<?xml version=\"1.0\"?>\n");
     const QDomElement element = root.Element();
     if (!element.isNull()) {
-        QDomDocument bare;
-        bare.appendChild(bare.importNode(element, true));
-        text += bare.toString(2);
+        const QDomDocument owner = element.ownerDocument();
+        if (owner.firstChild() == element && element.nextSibling().isNull()) {
+            text += owner.toString(2);
+        } else {
+            QDomDocument bare;
+            bare.appendChild(bare.importNode(element, true));
+            text += bare.toString(2);
+        }
     }
     return text.toUtf8();
 }

@@ -181,6 +181,33 @@ private slots:
                             "  <Config_Vorlenta>\n    <Zone>C</Zone>\n  </Config_Vorlenta>\n</Config>\n"));
     }
 
+    // The bytes hold the given element's tree and nothing else of its
+    // document, whether the root stands alone in it (written as it stands)
+    // or beside a declaration and comments (copied out first).
+    void bytesOfTheGivenTree_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("inner"); // the root's first child instead of the root
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray whole = "<?xml version=\"1.0\"?>\n<Config>\n  <A x=\"1\">t</A>\n  <B/>\n</Config>\n";
+        QTest::newRow("root alone") << "<Config><A x='1'>t</A><B/></Config>" << false << whole;
+        QTest::newRow("declaration and comments beside the root")
+            << "<?xml version='1.0' encoding='ISO-8859-1'?><!-- a --><Config><A x='1'>t</A><B/></Config><!-- b -->"
+            << false << whole;
+        QTest::newRow("element further down") << "<Config><A x='1'>t</A><B/></Config>" << true
+                                              << QByteArray("<?xml version=\"1.0\"?>\n<A x=\"1\">t</A>\n");
+    }
+    void bytesOfTheGivenTree()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, inner);
+        QFETCH(QByteArray, bytes);
+        QDomDocument document;
+        QVERIFY(document.setContent(content));
+        const QDomElement root = document.documentElement();
+        QCOMPARE(ConfigDocumentBytes(TXMLConfigType(inner ? root.firstChildElement() : root)), bytes);
+    }
+
     // Every accessor gives back what was saved, including negative numbers,
     // markup characters and text beyond Latin-1.
     void saveAndLoadRoundTrip()

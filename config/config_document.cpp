@@ -216,10 +216,18 @@ TXMLConfigNode FieldNode(const TXMLConfigType &root, const TFieldDef &field)
     return {};
 }
 
+const TXMLConfigNode &TFieldNodes::Of(const TFieldDef &field)
+{
+    if (!m_last || m_last->Group != field.Group || WepKeyNumber(*m_last) || WepKeyNumber(field))
+        m_node = FieldNode(m_root, field);
+    m_last = &field;
+    return m_node;
+}
+
 QString ReadFieldText(const TXMLConfigType &root, const TFieldDef &field)
 {
     const TXMLConfigNode node = FieldNode(root, field);
-    const QString name = FieldElementName(field);
+    const QString &name = FieldElementName(field);
     if (IsIntegerKind(field.Kind))
         return QString::number(node.ReadInteger(name, field.ReadDefault));
     return node.ReadString(name);
@@ -228,16 +236,26 @@ QString ReadFieldText(const TXMLConfigType &root, const TFieldDef &field)
 TXMLConfigType NewDefaultConfigDocument()
 {
     const TXMLConfigType root = NewConfigDocument();
+    QDomDocument document = root.OwnerDocument();
+    // Every leaf is new here: appended at once, as WriteString appends a
+    // missing one, without first looking through its parent for it.
+    auto appendLeaf = [&document](QDomElement parent, const QString &name, const QString &text) {
+        QDomElement leaf = document.createElement(name);
+        if (!text.isEmpty())
+            leaf.appendChild(document.createTextNode(text));
+        parent.appendChild(leaf);
+    };
+    TFieldNodes nodes(root);
     for (const TFieldDef &field : kConfigFields) {
         if (!field.DocumentText)
             continue;
-        const TXMLConfigNode node = FieldNode(root, field);
+        const QDomElement node = nodes.Of(field).Element();
         const QString text = QString::fromUtf8(field.DocumentText);
         if (WepKeyNumber(field)) {
-            node.WriteString(QStringLiteral("Ascii"), text);
-            node.WriteString(QStringLiteral("Hexa"), text);
+            appendLeaf(node, QStringLiteral("Ascii"), text);
+            appendLeaf(node, QStringLiteral("Hexa"), text);
         } else {
-            node.WriteString(FieldElementName(field), text);
+            appendLeaf(node, FieldElementName(field), text);
         }
     }
     return root;

@@ -20,6 +20,7 @@ bool IsSecuritySetting(std::size_t index)
 TDocumentFields ReadDocumentFields(const TXMLConfigType &root)
 {
     TDocumentFields d;
+    TFieldNodes nodes(root);
     for (std::size_t i = 0; i < kConfigFieldCount; ++i) {
         const TFieldDef &field = kConfigFields[i];
         if (!field.DocumentText || IsSecuritySetting(i))
@@ -28,14 +29,14 @@ TDocumentFields ReadDocumentFields(const TXMLConfigType &root)
         if (i == PasswordMD5::Index && !d.TextOf<Password>().isEmpty())
             continue;
         if (const int number = WepKeyNumber(field)) {
-            const TXMLConfigNode key = FieldNode(root, field);
+            const TXMLConfigNode &key = nodes.Of(field);
             const QString hexa = key.ReadString(QStringLiteral("Hexa"));
             d.KeyHexa[std::size_t(number - 1)] = !hexa.isEmpty();
             d.Text[i] = hexa.isEmpty() ? key.ReadString(QStringLiteral("Ascii")) : hexa;
             continue;
         }
-        const QString name = FieldElementName(field);
-        const TXMLConfigNode node = FieldNode(root, field);
+        const QString &name = FieldElementName(field);
+        const TXMLConfigNode &node = nodes.Of(field);
         if (IsIntegerKind(field.Kind))
             d.Number[i] = node.ReadInteger(name, field.ReadDefault);
         else

@@ -31,7 +31,11 @@ QString TXMLConfigNode::ReadString(const QString &name) const
 
 qint32 TXMLConfigNode::ReadInteger(const QString &name, qint32 readDefault) const
 {
-    const QString text = ReadString(name);
+    return IntegerOfText(ReadString(name), readDefault);
+}
+
+qint32 IntegerOfText(const QString &text, qint32 readDefault)
+{
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return readDefault;

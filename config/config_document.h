@@ -41,6 +41,11 @@
 
 #include <optional>
 
+// An integer element's value from its text, by the rules above: the read
+// default for an empty or blank text, TConversionError for one that is
+// not a number.
+qint32 IntegerOfText(const QString &text, qint32 readDefault);
+
 // Common part of every node class. Not used on its own.
 class TXMLConfigNode
 {

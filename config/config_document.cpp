@@ -24,9 +24,22 @@ QDomElement TXMLConfigNode::ChildNode(const QString &name) const
     return child;
 }
 
+QString ElementText(const QDomElement &element)
+{
+    // A leaf holds one text node nearly always: its value is shared as it
+    // stands, where text() would copy it into a new string.
+    const QDomNode only = element.firstChild();
+    if (!only.isNull() && only.nextSibling().isNull() && (only.isText() || only.isCDATASection())) {
+        QString value = only.nodeValue();
+        if (!value.isEmpty())
+            return value;
+    }
+    return element.text();
+}
+
 QString TXMLConfigNode::ReadString(const QString &name) const
 {
-    return m_element.firstChildElement(name).text();
+    return ElementText(m_element.firstChildElement(name));
 }
 
 qint32 TXMLConfigNode::ReadInteger(const QString &name, qint32 readDefault) const

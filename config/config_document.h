@@ -41,6 +41,10 @@
 
 #include <optional>
 
+// The element's text as QDomElement::text() gives it: its own text and
+// that of its descendants, CDATA included; empty for a null element.
+QString ElementText(const QDomElement &element);
+
 // An integer element's value from its text, by the rules above: the read
 // default for an empty or blank text, TConversionError for one that is
 // not a number.

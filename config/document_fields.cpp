@@ -50,7 +50,7 @@ public:
                     m_leaves[row] = child;
             }
         }
-        return m_leaves[std::size_t(&field - kConfigFields)].text();
+        return ElementText(m_leaves[std::size_t(&field - kConfigFields)]);
     }
 
 private:

@@ -56,6 +56,10 @@ private slots:
         QTest::newRow("a leaf's own children are part of its text, not fields")
             << "<Config><Config_Vorlenta><Agent>a<Login>x</Login></Agent></Config_Vorlenta></Config>"
             << QStringList{"Agent=ax", "Login="};
+        QTest::newRow("text in pieces, or in CDATA")
+            << "<Config><Config_Vorlenta><Login>a<!-- c -->b<![CDATA[<c>]]></Login><Agent><![CDATA[&]]></Agent>"
+               "</Config_Vorlenta></Config>"
+            << QStringList{"Login=ab<c>", "Agent=&"};
         QTest::newRow("every group of the Wi-Fi part")
             << "<Config><Config_Wifi><Security><Authentification>0</Authentification><WPA_Menu>"
                "<Passphrase>p</Passphrase></WPA_Menu><WEP_Menu><Default_Key>3</Default_Key><Wep_Key2><Ascii>k</Ascii>"

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -43,19 +44,62 @@ TCodeUnits CodeUnitsOf(const QByteArray &bytes)
     return {};
 }
 
-// CountAttributes over `size` code units, which unit(index) gives.
-template <typename UnitAt> qsizetype CountAttributesIn(qsizetype size, UnitAt unit, qsizetype limit)
+// The code units of a document with one byte per unit, as they stand.
+struct TByteUnits
 {
+    const char *Data;
+    qsizetype Size;
+
+    char32_t At(qsizetype index) const { return quint8(Data[index]); }
+    // The index of the next unit c from `from` on; Size when there is none.
+    qsizetype Find(char c, qsizetype from) const
+    {
+        const void *found = from < Size ? std::memchr(Data + from, c, std::size_t(Size - from)) : nullptr;
+        return found ? static_cast<const char *>(found) - Data : Size;
+    }
+};
+
+// The code units of a document in UTF-16 or UTF-32, put together from
+// their bytes in the document's byte order.
+struct TWideUnits
+{
+    const quint8 *Data;
+    qsizetype Size;
+    TCodeUnits Layout;
+
+    char32_t At(qsizetype index) const
+    {
+        const quint8 *p = Data + index * Layout.Width;
+        char32_t value = 0;
+        for (int k = 0; k < Layout.Width; ++k)
+            value |= char32_t(p[Layout.BigEndian ? Layout.Width - 1 - k : k]) << (8 * k);
+        return value;
+    }
+    qsizetype Find(char c, qsizetype from) const
+    {
+        for (; from < Size; ++from) {
+            if (At(from) == char32_t(c))
+                return from;
+        }
+        return Size;
+    }
+};
+
+// CountAttributes over the document's code units. Text outside tags and
+// quoted values are passed over with Find, a memchr for most files.
+template <typename Units> qsizetype CountAttributesIn(const Units &units, qsizetype limit)
+{
+    const qsizetype size = units.Size;
     auto startsWith = [&](qsizetype index, const char *ascii) {
         for (; *ascii; ++ascii, ++index) {
-            if (index >= size || unit(index) != char32_t(*ascii))
+            if (index >= size || units.At(index) != char32_t(*ascii))
                 return false;
         }
         return true;
     };
     auto skipPast = [&](qsizetype index, const char *ascii) {
         const qsizetype length = qsizetype(qstrlen(ascii));
-        for (; index < size; ++index) {
+        for (index = units.Find(ascii[0], index); index < size; index = units.Find(ascii[0], index + 1)) {
             if (startsWith(index, ascii))
                 return index + length;
         }
@@ -64,9 +108,11 @@ template <typename UnitAt> qsizetype CountAttributesIn(qsizetype size, UnitAt un
 
     qsizetype count = 0;
     qsizetype i = 0;
-    while (i < size && count <= limit) {
-        if (unit(i++) != '<')
-            continue;
+    while (count <= limit) {
+        i = units.Find('<', i);
+        if (i == size)
+            break;
+        ++i;
         if (startsWith(i, "!--")) {
             i = skipPast(i + 3, "-->");
         } else if (startsWith(i, "![CDATA[")) {
@@ -74,19 +120,19 @@ template <typename UnitAt> qsizetype CountAttributesIn(qsizetype size, UnitAt un
         } else if (startsWith(i, "?")) {
             i = skipPast(i + 1, "?>");
         } else {
-            char32_t quote = 0;
             for (; i < size; ++i) {
-                const char32_t c = unit(i);
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '=') {
-                    ++count;
-                } else if (c == '>') {
+                const char32_t c = units.At(i);
+                if (c == '>') {
                     ++i;
                     break;
+                }
+                if (c == '=') {
+                    ++count;
+                } else if (c == '"' || c == '\'') {
+                    // On to the closing quote; a value left open runs to the end.
+                    i = units.Find(char(c), i + 1);
+                    if (i == size)
+                        break;
                 }
             }
         }
@@ -101,22 +147,11 @@ template <typename UnitAt> qsizetype CountAttributesIn(qsizetype size, UnitAt un
 // minutes before it returned anything that could be counted.
 qsizetype CountAttributes(const QByteArray &bytes, qsizetype limit)
 {
-    const TCodeUnits units = CodeUnitsOf(bytes);
-    const auto *data = reinterpret_cast<const quint8 *>(bytes.constData());
-    // Nearly every file has one byte per unit, read here as it stands:
-    // putting each unit together byte by byte cost several times as much.
-    if (units.Width == 1) {
-        auto byte = [data](qsizetype index) { return char32_t(data[index]); };
-        return CountAttributesIn(bytes.size(), byte, limit);
-    }
-    auto unit = [&](qsizetype index) -> char32_t {
-        const quint8 *p = data + index * units.Width;
-        char32_t value = 0;
-        for (int k = 0; k < units.Width; ++k)
-            value |= char32_t(p[units.BigEndian ? units.Width - 1 - k : k]) << (8 * k);
-        return value;
-    };
-    return CountAttributesIn(bytes.size() / units.Width, unit, limit);
+    const TCodeUnits layout = CodeUnitsOf(bytes);
+    if (layout.Width == 1)
+        return CountAttributesIn(TByteUnits{bytes.constData(), bytes.size()}, limit);
+    return CountAttributesIn(
+        TWideUnits{reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size() / layout.Width, layout}, limit);
 }
 
 // The stream reader's messages are English, and its error kind alone says

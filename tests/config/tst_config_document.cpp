@@ -1,10 +1,12 @@
 #include "config_document.h"
+#include "config_parser.h"
 #include "config_snapshot.h"
 #include "test_files.h"
 #include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -279,6 +281,50 @@ private slots:
         const QByteArray bytes = ReadFileBytes(Path("latin1.xml"));
         QVERIFY(bytes.startsWith("<?xml version=\"1.0\"?>\n"));
         QVERIFY(bytes.contains("<Agent>\xc3\xa9t\xc3\xa9</Agent>"));
+    }
+
+    // The attributes are counted before the reading, with what is not
+    // inside a tag left out: a file may hold any number of "=" in comments,
+    // CDATA, processing instructions, quoted values and text. Each row is
+    // read as it stands and in UTF-16 and UTF-32 of both byte orders.
+    void attributesCountedInTagsOnly_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("refused"); // for more than 1024 attributes
+        const QByteArray many(1025, '=');
+        QTest::newRow("= outside tags") << "<?xml version=\"1.0\"?><?pi " + many + "?><Config a=\"" + many + "\" b='>"
+                                               + many + "'><!-- " + many + " --><A><![CDATA[" + many + "]]></A><B>"
+                                               + many + "</B></Config>"
+                                        << false;
+        QTest::newRow("= in a tag") << "<Config " + many + "/>" << true;
+        QTest::newRow("> in a quoted value does not end the tag") << "<Config a='>'" + many.left(1024) + "/>" << true;
+        QTest::newRow("after a comment, a PI and CDATA") << "<!-- -> -- ?> ]]> --><?pi ?<!-- ?><Config><A><![CDATA[ ]] "
+                                                            "]]><B "
+                                                                + many + "/></A></Config>"
+                                                         << true;
+        QTest::newRow("empty comment, PI and CDATA") << "<!----><?"
+                                                        "?><Config><![CDATA[]]><A "
+                                                            + many + "/></Config>"
+                                                     << true;
+        QTest::newRow("quote left open") << "<Config a=\"" + many + many << false;
+        QTest::newRow("comment left open") << "<Config><!-- " + many + many << false;
+    }
+    void attributesCountedInTagsOnly()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, refused);
+        const QString text = QString::fromLatin1(content);
+        const QList<QByteArray> forms = {
+            content,
+            QStringEncoder(QStringConverter::Utf16LE)(text),
+            QStringEncoder(QStringConverter::Utf16BE)(text),
+            QStringEncoder(QStringConverter::Utf32LE)(text),
+            QStringEncoder(QStringConverter::Utf32BE)(text),
+        };
+        for (const QByteArray &bytes : forms) {
+            const TConfigXml xml = ParseConfigXml(bytes);
+            QCOMPARE(xml.Reason == QStringLiteral("ses balises portent plus de 1024 attributs"), refused);
+        }
     }
 
     void loadFailures_data()

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -85,8 +86,30 @@ struct TWideUnits
     }
 };
 
-// CountAttributes over the document's code units. Text outside tags and
-// quoted values are passed over with Find, a memchr for most files.
+// Where one character comes next from a start that only moves forward,
+// searched for again only once the start has passed it: each stretch of
+// the document is then searched once for it, however the characters
+// looked for alternate.
+template <typename Units> class TNextUnit
+{
+public:
+    TNextUnit(const Units &units, char c) : m_units(units), m_c(c) {}
+    qsizetype From(qsizetype start)
+    {
+        if (m_at < start)
+            m_at = m_units.Find(m_c, start);
+        return m_at;
+    }
+
+private:
+    const Units &m_units;
+    char m_c;
+    qsizetype m_at = -1;
+};
+
+// CountAttributes over the document's code units. Nothing is compared one
+// unit at a time but the few characters after a '<': the markup looked
+// for is found with Find, a memchr for most files.
 template <typename Units> qsizetype CountAttributesIn(const Units &units, qsizetype limit)
 {
     const qsizetype size = units.Size;
@@ -105,6 +128,10 @@ template <typename Units> qsizetype CountAttributesIn(const Units &units, qsizet
         }
         return size;
     };
+    TNextUnit<Units> tagEnd(units, '>');
+    TNextUnit<Units> equals(units, '=');
+    TNextUnit<Units> doubleQuote(units, '"');
+    TNextUnit<Units> singleQuote(units, '\'');
 
     qsizetype count = 0;
     qsizetype i = 0;
@@ -120,19 +147,24 @@ template <typename Units> qsizetype CountAttributesIn(const Units &units, qsizet
         } else if (startsWith(i, "?")) {
             i = skipPast(i + 1, "?>");
         } else {
-            for (; i < size; ++i) {
-                const char32_t c = units.At(i);
-                if (c == '>') {
-                    ++i;
-                    break;
-                }
-                if (c == '=') {
+            // A tag: its "=" signs up to its '>', quoted values passed over
+            // whole (a value left open runs to the end).
+            for (;;) {
+                const qsizetype end = tagEnd.From(i);
+                const qsizetype sign = equals.From(i);
+                const qsizetype quote = std::min(doubleQuote.From(i), singleQuote.From(i));
+                if (sign < end && sign < quote) {
                     ++count;
-                } else if (c == '"' || c == '\'') {
-                    // On to the closing quote; a value left open runs to the end.
-                    i = units.Find(char(c), i + 1);
+                    i = sign + 1;
+                } else if (quote < end) {
+                    TNextUnit<Units> &same = quote == doubleQuote.From(i) ? doubleQuote : singleQuote;
+                    i = same.From(quote + 1);
                     if (i == size)
                         break;
+                    ++i;
+                } else {
+                    i = end == size ? size : end + 1;
+                    break;
                 }
             }
         }

@@ -294,10 +294,11 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
         result.Reason = reason;
         return result;
     };
-    const QString tooManyAttributes =
-        QStringLiteral("ses balises portent plus de %1 attributs").arg(kMaxConfigAttributes);
+    auto tooManyAttributes = [] {
+        return QStringLiteral("ses balises portent plus de %1 attributs").arg(kMaxConfigAttributes);
+    };
     if (CountAttributes(bytes, kMaxConfigAttributes) > kMaxConfigAttributes)
-        return refuse(tooManyAttributes);
+        return refuse(tooManyAttributes());
 
     QXmlStreamReader reader(bytes);
     // As Qt's DOM reader did: prefixes are part of the names, and an
@@ -305,6 +306,7 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
     reader.setNamespaceProcessing(false);
     QDomDocument document;
     std::vector<TOpenElement> open;
+    open.reserve(8); // a configuration is six levels deep: no regrowth
     qsizetype elements = 0;
     qsizetype attributes = 0;
     while (!reader.atEnd()) {
@@ -327,7 +329,7 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
             const QXmlStreamAttributes elementAttributes = reader.attributes();
             attributes += elementAttributes.size();
             if (attributes > kMaxConfigAttributes)
-                return refuse(tooManyAttributes);
+                return refuse(tooManyAttributes());
 
             QDomElement element = document.createElement(name);
             for (const QXmlStreamAttribute &attribute : elementAttributes)

@@ -8,6 +8,8 @@
 #include <QDomText>
 #include <QList>
 
+#include <array>
+
 // ---------------------------------------------------------------- base node
 
 QDomElement TXMLConfigNode::ChildNode(const QString &name) const
@@ -250,6 +252,22 @@ QString ReadFieldText(const TXMLConfigType &root, const TFieldDef &field)
     return node.ReadString(name);
 }
 
+namespace {
+
+// The default document's text of each row, made once.
+const QString &DocumentText(const TFieldDef &field)
+{
+    static const std::array<QString, kConfigFieldCount> texts = [] {
+        std::array<QString, kConfigFieldCount> made;
+        for (std::size_t i = 0; i < kConfigFieldCount; ++i)
+            made[i] = QString::fromUtf8(kConfigFields[i].DocumentText);
+        return made;
+    }();
+    return texts[std::size_t(&field - kConfigFields)];
+}
+
+} // namespace
+
 TXMLConfigType NewDefaultConfigDocument()
 {
     const TXMLConfigType root = NewConfigDocument();
@@ -267,7 +285,7 @@ TXMLConfigType NewDefaultConfigDocument()
         if (!field.DocumentText)
             continue;
         const QDomElement node = nodes.Of(field).Element();
-        const QString text = QString::fromUtf8(field.DocumentText);
+        const QString &text = DocumentText(field);
         if (WepKeyNumber(field)) {
             appendLeaf(node, QStringLiteral("Ascii"), text);
             appendLeaf(node, QStringLiteral("Hexa"), text);

@@ -280,7 +280,9 @@ void PlaceText(TOpenElement &open, bool closing)
         return;
     if (!IsBlank(open.Text) || (closing && !open.HasChildElements))
         open.Element.appendChild(open.Element.ownerDocument().createTextNode(open.Text));
-    open.Text.clear();
+    // Emptied, not released: the layout between an element's children,
+    // dropped here, comes back into the same buffer.
+    open.Text.resize(0);
 }
 
 } // namespace

@@ -66,6 +66,13 @@ void TXMLConfigNode::WriteString(const QString &name, const QString &value) cons
     QDomElement element = ChildNode(name);
     if (element.isNull())
         return;
+    // A leaf holding one text node keeps that node with the new text,
+    // instead of one node freed and another made for every write.
+    QDomNode only = element.firstChild();
+    if (!value.isEmpty() && !only.isNull() && only.nextSibling().isNull() && only.isText() && !only.isCDATASection()) {
+        only.setNodeValue(value);
+        return;
+    }
     while (!element.firstChild().isNull())
         element.removeChild(element.firstChild());
     if (!value.isEmpty())

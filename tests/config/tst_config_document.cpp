@@ -210,6 +210,44 @@ private slots:
         QCOMPARE(ConfigDocumentBytes(TXMLConfigType(inner ? root.firstChildElement() : root)), bytes);
     }
 
+    // A write leaves the leaf holding its new text alone, whatever the leaf
+    // held before.
+    void writeReplacesLeafContent_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("leaf");
+        QTest::newRow("text") << "<Login>old</Login>"
+                              << "x&y" << QByteArray("<Login>x&amp;y</Login>");
+        QTest::newRow("CDATA") << "<Login><![CDATA[old]]></Login>"
+                               << "x&y" << QByteArray("<Login>x&amp;y</Login>");
+        QTest::newRow("text and comment") << "<Login>a<!-- c -->b</Login>"
+                                          << "n" << QByteArray("<Login>n</Login>");
+        QTest::newRow("element inside") << "<Login><A>a</A></Login>"
+                                        << "n" << QByteArray("<Login>n</Login>");
+        QTest::newRow("nothing") << "<Login/>"
+                                 << "n" << QByteArray("<Login>n</Login>");
+        QTest::newRow("text emptied") << "<Login>old</Login>"
+                                      << "" << QByteArray("<Login/>");
+        QTest::newRow("missing") << ""
+                                 << "n" << QByteArray("<Login>n</Login>");
+    }
+    void writeReplacesLeafContent()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, leaf);
+        QDomDocument document;
+        QVERIFY(document.setContent(
+            QStringLiteral("<Config><Config_Vorlenta>%1<Zone>z</Zone></Config_Vorlenta></Config>").arg(before)));
+        const TXMLConfigType root(document.documentElement());
+        root.Config_Vorlenta().SetLogin(value);
+        QCOMPARE(root.Config_Vorlenta().Login(), value);
+        const QByteArray bytes = ConfigDocumentBytes(root);
+        QVERIFY2(bytes.contains(QByteArray("    " + leaf + "\n")), bytes.constData());
+        QCOMPARE(bytes.count("<Login"), 1);
+    }
+
     // Every accessor gives back what was saved, including negative numbers,
     // markup characters and text beyond Latin-1.
     void saveAndLoadRoundTrip()

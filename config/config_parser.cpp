@@ -2,12 +2,14 @@
 
 #include "config_document.h"
 #include "error.h"
+#include "field_table.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -285,6 +287,30 @@ void PlaceText(TOpenElement &open, bool closing)
     open.Text.resize(0);
 }
 
+// The element names of a configuration (those of a new document, and the
+// one it leaves out), gathered once and sorted: an element of a file is
+// given the matching one, shared, instead of a new copy of its name.
+const QString *ConfigElementName(QStringView name)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> gathered;
+        const std::function<void(const QDomElement &)> gather = [&](const QDomElement &element) {
+            gathered.push_back(element.tagName());
+            for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                gather(child);
+        };
+        gather(NewDefaultConfigDocument().Element());
+        for (const TFieldDef &field : kConfigFields)
+            gathered.push_back(FieldElementName(field));
+        std::sort(gathered.begin(), gathered.end());
+        gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
+        return gathered;
+    }();
+    const auto found = std::lower_bound(names.begin(), names.end(), name,
+                                        [](const QString &known, QStringView sought) { return known < sought; });
+    return found != names.end() && *found == name ? &*found : nullptr;
+}
+
 } // namespace
 
 TConfigXml ParseConfigXml(const QByteArray &bytes)
@@ -319,7 +345,9 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
             return refuse(QStringLiteral("il contient une définition de type de document (DOCTYPE), "
                                          "qu'une configuration n'utilise pas"));
         case QXmlStreamReader::StartElement: {
-            const QString name = reader.qualifiedName().toString();
+            const QStringView qualifiedName = reader.qualifiedName();
+            const QString *known = ConfigElementName(qualifiedName);
+            const QString name = known ? *known : qualifiedName.toString();
             if (open.empty() && name != QLatin1String("Config"))
                 return refuse(QStringLiteral("son élément racine est ") + Quoted(name)
                               + QStringLiteral(" au lieu de « Config »"));

@@ -8,6 +8,8 @@
 #include <QDomText>
 #include <QList>
 
+#include <array>
+
 // ---------------------------------------------------------------- base node
 
 QDomElement TXMLConfigNode::ChildNode(const QString &name) const
@@ -24,14 +26,31 @@ QDomElement TXMLConfigNode::ChildNode(const QString &name) const
     return child;
 }
 
+QString ElementText(const QDomElement &element)
+{
+    // A leaf holds one text node nearly always: its value is shared as it
+    // stands, where text() would copy it into a new string.
+    const QDomNode only = element.firstChild();
+    if (!only.isNull() && only.nextSibling().isNull() && (only.isText() || only.isCDATASection())) {
+        QString value = only.nodeValue();
+        if (!value.isEmpty())
+            return value;
+    }
+    return element.text();
+}
+
 QString TXMLConfigNode::ReadString(const QString &name) const
 {
-    return m_element.firstChildElement(name).text();
+    return ElementText(m_element.firstChildElement(name));
 }
 
 qint32 TXMLConfigNode::ReadInteger(const QString &name, qint32 readDefault) const
 {
-    const QString text = ReadString(name);
+    return IntegerOfText(ReadString(name), readDefault);
+}
+
+qint32 IntegerOfText(const QString &text, qint32 readDefault)
+{
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return readDefault;
@@ -47,6 +66,13 @@ void TXMLConfigNode::WriteString(const QString &name, const QString &value) cons
     QDomElement element = ChildNode(name);
     if (element.isNull())
         return;
+    // A leaf holding one text node keeps that node with the new text,
+    // instead of one node freed and another made for every write.
+    QDomNode only = element.firstChild();
+    if (!value.isEmpty() && !only.isNull() && only.nextSibling().isNull() && only.isText() && !only.isCDATASection()) {
+        only.setNodeValue(value);
+        return;
+    }
     while (!element.firstChild().isNull())
         element.removeChild(element.firstChild());
     if (!value.isEmpty())
@@ -216,28 +242,62 @@ TXMLConfigNode FieldNode(const TXMLConfigType &root, const TFieldDef &field)
     return {};
 }
 
+const TXMLConfigNode &TFieldNodes::Of(const TFieldDef &field)
+{
+    if (!m_last || m_last->Group != field.Group || WepKeyNumber(*m_last) || WepKeyNumber(field))
+        m_node = FieldNode(m_root, field);
+    m_last = &field;
+    return m_node;
+}
+
 QString ReadFieldText(const TXMLConfigType &root, const TFieldDef &field)
 {
     const TXMLConfigNode node = FieldNode(root, field);
-    const QString name = FieldElementName(field);
+    const QString &name = FieldElementName(field);
     if (IsIntegerKind(field.Kind))
         return QString::number(node.ReadInteger(name, field.ReadDefault));
     return node.ReadString(name);
 }
 
+namespace {
+
+// The default document's text of each row, made once.
+const QString &DocumentText(const TFieldDef &field)
+{
+    static const std::array<QString, kConfigFieldCount> texts = [] {
+        std::array<QString, kConfigFieldCount> made;
+        for (std::size_t i = 0; i < kConfigFieldCount; ++i)
+            made[i] = QString::fromUtf8(kConfigFields[i].DocumentText);
+        return made;
+    }();
+    return texts[std::size_t(&field - kConfigFields)];
+}
+
+} // namespace
+
 TXMLConfigType NewDefaultConfigDocument()
 {
     const TXMLConfigType root = NewConfigDocument();
+    QDomDocument document = root.OwnerDocument();
+    // Every leaf is new here: appended at once, as WriteString appends a
+    // missing one, without first looking through its parent for it.
+    auto appendLeaf = [&document](QDomElement parent, const QString &name, const QString &text) {
+        QDomElement leaf = document.createElement(name);
+        if (!text.isEmpty())
+            leaf.appendChild(document.createTextNode(text));
+        parent.appendChild(leaf);
+    };
+    TFieldNodes nodes(root);
     for (const TFieldDef &field : kConfigFields) {
         if (!field.DocumentText)
             continue;
-        const TXMLConfigNode node = FieldNode(root, field);
-        const QString text = QString::fromUtf8(field.DocumentText);
+        const QDomElement node = nodes.Of(field).Element();
+        const QString &text = DocumentText(field);
         if (WepKeyNumber(field)) {
-            node.WriteString(QStringLiteral("Ascii"), text);
-            node.WriteString(QStringLiteral("Hexa"), text);
+            appendLeaf(node, QStringLiteral("Ascii"), text);
+            appendLeaf(node, QStringLiteral("Hexa"), text);
         } else {
-            node.WriteString(FieldElementName(field), text);
+            appendLeaf(node, FieldElementName(field), text);
         }
     }
     return root;
@@ -305,16 +365,23 @@ std::optional<TXMLConfigType> LoadConfigDocument(const QString &fileName, QStrin
 
 QByteArray ConfigDocumentBytes(const TXMLConfigType &root)
 {
-    // The tree is copied into a bare document and the declaration written by
-    // hand: a document loaded from a file keeps that file's declaration,
-    // encoding attribute included, and the output must always say version
-    // 1.0 and nothing else.
+    // The declaration is written by hand: the output must always say version
+    // 1.0 and nothing else. A document that holds the root alone (those the
+    // tool makes and those its reader builds) is written as it stands; any
+    // other tree (a declaration or a comment beside the root, an element
+    // further down) is copied into a bare document first, a copy that costs
+    // as much again as the writing.
     QString text = QStringLiteral("<?xml version=\"1.0\"?>\n");
     const QDomElement element = root.Element();
     if (!element.isNull()) {
-        QDomDocument bare;
-        bare.appendChild(bare.importNode(element, true));
-        text += bare.toString(2);
+        const QDomDocument owner = element.ownerDocument();
+        if (owner.firstChild() == element && element.nextSibling().isNull()) {
+            text += owner.toString(2);
+        } else {
+            QDomDocument bare;
+            bare.appendChild(bare.importNode(element, true));
+            text += bare.toString(2);
+        }
     }
     return text.toUtf8();
 }

@@ -41,6 +41,15 @@
 
 #include <optional>
 
+// The element's text as QDomElement::text() gives it: its own text and
+// that of its descendants, CDATA included; empty for a null element.
+QString ElementText(const QDomElement &element);
+
+// An integer element's value from its text, by the rules above: the read
+// default for an empty or blank text, TConversionError for one that is
+// not a number.
+qint32 IntegerOfText(const QString &text, qint32 readDefault);
+
 // Common part of every node class. Not used on its own.
 class TXMLConfigNode
 {
@@ -291,6 +300,21 @@ struct TFieldDef;
 // The element that holds a field of the table (for a WEP key, the key's
 // own element), created when missing as the child accessors do.
 TXMLConfigNode FieldNode(const TXMLConfigType &root, const TFieldDef &field);
+// FieldNode for rows taken one after the other, as code that walks the
+// table does: a row of the same group as the row before (WEP keys aside)
+// gets the same element again without a new look through the tree. What
+// it found holds while no group element is added or removed but by it.
+class TFieldNodes
+{
+public:
+    explicit TFieldNodes(const TXMLConfigType &root) : m_root(root) {}
+    const TXMLConfigNode &Of(const TFieldDef &field);
+
+private:
+    TXMLConfigType m_root;
+    const TFieldDef *m_last = nullptr;
+    TXMLConfigNode m_node;
+};
 // A field's text as the document reads it: an integer field gives its
 // number (its read default when missing or empty; TConversionError when
 // not a number), a string field its text. Not for a WEP key row.

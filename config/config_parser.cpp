@@ -2,10 +2,14 @@
 
 #include "config_document.h"
 #include "error.h"
+#include "field_table.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -43,44 +47,101 @@ TCodeUnits CodeUnitsOf(const QByteArray &bytes)
     return {};
 }
 
-// Counts the attributes of the document's tags (the "=" signs inside tags,
-// outside quoted values) without parsing them, stopping once past `limit`.
-// The stream reader compares every attribute of a tag with all the earlier
-// ones, so a single tag with tens of thousands of them would hold it for
-// minutes before it returned anything that could be counted.
-qsizetype CountAttributes(const QByteArray &bytes, qsizetype limit)
+// The code units of a document with one byte per unit, as they stand.
+struct TByteUnits
 {
-    const TCodeUnits units = CodeUnitsOf(bytes);
-    const qsizetype size = bytes.size() / units.Width;
-    const auto *data = reinterpret_cast<const quint8 *>(bytes.constData());
-    auto unit = [&](qsizetype index) -> char32_t {
-        const quint8 *p = data + index * units.Width;
+    const char *Data;
+    qsizetype Size;
+
+    char32_t At(qsizetype index) const { return quint8(Data[index]); }
+    // The index of the next unit c from `from` on; Size when there is none.
+    qsizetype Find(char c, qsizetype from) const
+    {
+        const void *found = from < Size ? std::memchr(Data + from, c, std::size_t(Size - from)) : nullptr;
+        return found ? static_cast<const char *>(found) - Data : Size;
+    }
+};
+
+// The code units of a document in UTF-16 or UTF-32, put together from
+// their bytes in the document's byte order.
+struct TWideUnits
+{
+    const quint8 *Data;
+    qsizetype Size;
+    TCodeUnits Layout;
+
+    char32_t At(qsizetype index) const
+    {
+        const quint8 *p = Data + index * Layout.Width;
         char32_t value = 0;
-        for (int k = 0; k < units.Width; ++k)
-            value |= char32_t(p[units.BigEndian ? units.Width - 1 - k : k]) << (8 * k);
+        for (int k = 0; k < Layout.Width; ++k)
+            value |= char32_t(p[Layout.BigEndian ? Layout.Width - 1 - k : k]) << (8 * k);
         return value;
-    };
+    }
+    qsizetype Find(char c, qsizetype from) const
+    {
+        for (; from < Size; ++from) {
+            if (At(from) == char32_t(c))
+                return from;
+        }
+        return Size;
+    }
+};
+
+// Where one character comes next from a start that only moves forward,
+// searched for again only once the start has passed it: each stretch of
+// the document is then searched once for it, however the characters
+// looked for alternate.
+template <typename Units> class TNextUnit
+{
+public:
+    TNextUnit(const Units &units, char c) : m_units(units), m_c(c) {}
+    qsizetype From(qsizetype start)
+    {
+        if (m_at < start)
+            m_at = m_units.Find(m_c, start);
+        return m_at;
+    }
+
+private:
+    const Units &m_units;
+    char m_c;
+    qsizetype m_at = -1;
+};
+
+// CountAttributes over the document's code units. Nothing is compared one
+// unit at a time but the few characters after a '<': the markup looked
+// for is found with Find, a memchr for most files.
+template <typename Units> qsizetype CountAttributesIn(const Units &units, qsizetype limit)
+{
+    const qsizetype size = units.Size;
     auto startsWith = [&](qsizetype index, const char *ascii) {
         for (; *ascii; ++ascii, ++index) {
-            if (index >= size || unit(index) != char32_t(*ascii))
+            if (index >= size || units.At(index) != char32_t(*ascii))
                 return false;
         }
         return true;
     };
     auto skipPast = [&](qsizetype index, const char *ascii) {
         const qsizetype length = qsizetype(qstrlen(ascii));
-        for (; index < size; ++index) {
+        for (index = units.Find(ascii[0], index); index < size; index = units.Find(ascii[0], index + 1)) {
             if (startsWith(index, ascii))
                 return index + length;
         }
         return size;
     };
+    TNextUnit<Units> tagEnd(units, '>');
+    TNextUnit<Units> equals(units, '=');
+    TNextUnit<Units> doubleQuote(units, '"');
+    TNextUnit<Units> singleQuote(units, '\'');
 
     qsizetype count = 0;
     qsizetype i = 0;
-    while (i < size && count <= limit) {
-        if (unit(i++) != '<')
-            continue;
+    while (count <= limit) {
+        i = units.Find('<', i);
+        if (i == size)
+            break;
+        ++i;
         if (startsWith(i, "!--")) {
             i = skipPast(i + 3, "-->");
         } else if (startsWith(i, "![CDATA[")) {
@@ -88,24 +149,43 @@ qsizetype CountAttributes(const QByteArray &bytes, qsizetype limit)
         } else if (startsWith(i, "?")) {
             i = skipPast(i + 1, "?>");
         } else {
-            char32_t quote = 0;
-            for (; i < size; ++i) {
-                const char32_t c = unit(i);
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '=') {
+            // A tag: its "=" signs up to its '>', quoted values passed over
+            // whole (a value left open runs to the end).
+            for (;;) {
+                const qsizetype end = tagEnd.From(i);
+                const qsizetype sign = equals.From(i);
+                const qsizetype quote = std::min(doubleQuote.From(i), singleQuote.From(i));
+                if (sign < end && sign < quote) {
                     ++count;
-                } else if (c == '>') {
+                    i = sign + 1;
+                } else if (quote < end) {
+                    TNextUnit<Units> &same = quote == doubleQuote.From(i) ? doubleQuote : singleQuote;
+                    i = same.From(quote + 1);
+                    if (i == size)
+                        break;
                     ++i;
+                } else {
+                    i = end == size ? size : end + 1;
                     break;
                 }
             }
         }
     }
     return count;
+}
+
+// Counts the attributes of the document's tags (the "=" signs inside tags,
+// outside quoted values) without parsing them, stopping once past `limit`.
+// The stream reader compares every attribute of a tag with all the earlier
+// ones, so a single tag with tens of thousands of them would hold it for
+// minutes before it returned anything that could be counted.
+qsizetype CountAttributes(const QByteArray &bytes, qsizetype limit)
+{
+    const TCodeUnits layout = CodeUnitsOf(bytes);
+    if (layout.Width == 1)
+        return CountAttributesIn(TByteUnits{bytes.constData(), bytes.size()}, limit);
+    return CountAttributesIn(
+        TWideUnits{reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size() / layout.Width, layout}, limit);
 }
 
 // The stream reader's messages are English, and its error kind alone says
@@ -141,19 +221,23 @@ QString NotWellFormedReason(const QString &english, const QString &openElement)
     }
     struct TPattern
     {
-        const char *English; // one capture: the name or text the message quotes
-        const char *French;  // %1: that capture
+        QRegularExpression English; // one capture: the name or text the message quotes
+        const char *French;         // %1: that capture
     };
+    // Compiled once, on first use: compiling them again for every faulty
+    // file cost more than reading the file.
     static const TPattern patterns[] = {
-        {"^Entity '(.*)' not declared\\.$", "l'entité « %1 » n'est pas déclarée"},
-        {"^Attribute '(.*)' redefined\\.$", "l'attribut « %1 » est répété"},
-        {"^Expected .*, but got '(.*)'\\.$", "« %1 » est inattendu à cet endroit"},
-        {"^Unexpected '(.*)'\\.$", "« %1 » est inattendu à cet endroit"},
-        {"^Encoding (.*) is unsupported$", "l'encodage « %1 » n'est pas pris en charge"},
-        {"^(.*) is an invalid encoding name\\.$", "« %1 » n'est pas un nom d'encodage correct"},
+        {QRegularExpression(QStringLiteral("^Entity '(.*)' not declared\\.$")), "l'entité « %1 » n'est pas déclarée"},
+        {QRegularExpression(QStringLiteral("^Attribute '(.*)' redefined\\.$")), "l'attribut « %1 » est répété"},
+        {QRegularExpression(QStringLiteral("^Expected .*, but got '(.*)'\\.$")), "« %1 » est inattendu à cet endroit"},
+        {QRegularExpression(QStringLiteral("^Unexpected '(.*)'\\.$")), "« %1 » est inattendu à cet endroit"},
+        {QRegularExpression(QStringLiteral("^Encoding (.*) is unsupported$")),
+         "l'encodage « %1 » n'est pas pris en charge"},
+        {QRegularExpression(QStringLiteral("^(.*) is an invalid encoding name\\.$")),
+         "« %1 » n'est pas un nom d'encodage correct"},
     };
     for (const TPattern &entry : patterns) {
-        const QRegularExpressionMatch match = QRegularExpression(QLatin1String(entry.English)).match(english);
+        const QRegularExpressionMatch match = entry.English.match(english);
         if (match.hasMatch())
             return QString::fromUtf8(entry.French).arg(match.captured(1));
     }
@@ -198,7 +282,33 @@ void PlaceText(TOpenElement &open, bool closing)
         return;
     if (!IsBlank(open.Text) || (closing && !open.HasChildElements))
         open.Element.appendChild(open.Element.ownerDocument().createTextNode(open.Text));
-    open.Text.clear();
+    // Emptied, not released: the layout between an element's children,
+    // dropped here, comes back into the same buffer.
+    open.Text.resize(0);
+}
+
+// The element names of a configuration (those of a new document, and the
+// one it leaves out), gathered once and sorted: an element of a file is
+// given the matching one, shared, instead of a new copy of its name.
+const QString *ConfigElementName(QStringView name)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> gathered;
+        const std::function<void(const QDomElement &)> gather = [&](const QDomElement &element) {
+            gathered.push_back(element.tagName());
+            for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+                gather(child);
+        };
+        gather(NewDefaultConfigDocument().Element());
+        for (const TFieldDef &field : kConfigFields)
+            gathered.push_back(FieldElementName(field));
+        std::sort(gathered.begin(), gathered.end());
+        gathered.erase(std::unique(gathered.begin(), gathered.end()), gathered.end());
+        return gathered;
+    }();
+    const auto found = std::lower_bound(names.begin(), names.end(), name,
+                                        [](const QString &known, QStringView sought) { return known < sought; });
+    return found != names.end() && *found == name ? &*found : nullptr;
 }
 
 } // namespace
@@ -212,10 +322,11 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
         result.Reason = reason;
         return result;
     };
-    const QString tooManyAttributes =
-        QStringLiteral("ses balises portent plus de %1 attributs").arg(kMaxConfigAttributes);
+    auto tooManyAttributes = [] {
+        return QStringLiteral("ses balises portent plus de %1 attributs").arg(kMaxConfigAttributes);
+    };
     if (CountAttributes(bytes, kMaxConfigAttributes) > kMaxConfigAttributes)
-        return refuse(tooManyAttributes);
+        return refuse(tooManyAttributes());
 
     QXmlStreamReader reader(bytes);
     // As Qt's DOM reader did: prefixes are part of the names, and an
@@ -223,6 +334,7 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
     reader.setNamespaceProcessing(false);
     QDomDocument document;
     std::vector<TOpenElement> open;
+    open.reserve(8); // a configuration is six levels deep: no regrowth
     qsizetype elements = 0;
     qsizetype attributes = 0;
     while (!reader.atEnd()) {
@@ -233,7 +345,9 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
             return refuse(QStringLiteral("il contient une définition de type de document (DOCTYPE), "
                                          "qu'une configuration n'utilise pas"));
         case QXmlStreamReader::StartElement: {
-            const QString name = reader.qualifiedName().toString();
+            const QStringView qualifiedName = reader.qualifiedName();
+            const QString *known = ConfigElementName(qualifiedName);
+            const QString name = known ? *known : qualifiedName.toString();
             if (open.empty() && name != QLatin1String("Config"))
                 return refuse(QStringLiteral("son élément racine est ") + Quoted(name)
                               + QStringLiteral(" au lieu de « Config »"));
@@ -245,7 +359,7 @@ TConfigXml ParseConfigXml(const QByteArray &bytes)
             const QXmlStreamAttributes elementAttributes = reader.attributes();
             attributes += elementAttributes.size();
             if (attributes > kMaxConfigAttributes)
-                return refuse(tooManyAttributes);
+                return refuse(tooManyAttributes());
 
             QDomElement element = document.createElement(name);
             for (const QXmlStreamAttribute &attribute : elementAttributes)

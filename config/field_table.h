@@ -19,6 +19,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
@@ -190,35 +191,66 @@ template <std::size_t N> struct TFieldRow
 };
 #define ORVANDEL_FIELD(element) TFieldRow<FieldIndex(element)>
 
+namespace FieldTableDetail {
+// The rows of every tag, worked out when compiled: the image reader looks
+// up the tag of every record it reads, and a walk through the table each
+// time cost it a third of its time.
+struct TTagRows
+{
+    std::array<const TFieldDef *, 256> Ver53{};    // the row from 5.3 on, or the only one
+    std::array<const TFieldDef *, 256> Before53{}; // the row before 5.3, or the only one
+    std::array<bool, 256> Shared{};                // two rows, by the version
+};
+
+constexpr TTagRows TagRows()
+{
+    TTagRows rows;
+    for (const TFieldDef &field : kConfigFields) {
+        if (field.Tag == 0)
+            continue;
+        if (field.When == TImageWhen::Before53) {
+            if (!rows.Before53[field.Tag])
+                rows.Before53[field.Tag] = &field;
+            rows.Shared[field.Tag] = true;
+        } else if (!rows.Ver53[field.Tag]) {
+            rows.Ver53[field.Tag] = &field;
+        }
+    }
+    for (std::size_t tag = 0; tag < 256; ++tag) {
+        if (!rows.Before53[tag])
+            rows.Before53[tag] = rows.Ver53[tag];
+    }
+    return rows;
+}
+
+inline constexpr TTagRows kTagRows = TagRows();
+} // namespace FieldTableDetail
+
 // The row whose record carries tag (for tag 8, the field from 5.3 on when
 // ver53, else the older one); null for a tag no field has.
 constexpr const TFieldDef *FieldOfTag(quint8 tag, bool ver53 = true)
 {
-    const TFieldDef *found = nullptr;
-    for (const TFieldDef &field : kConfigFields) {
-        if (tag == 0 || field.Tag != tag)
-            continue;
-        if (field.When != TImageWhen::Before53)
-            found = found ? found : &field;
-        else if (!ver53)
-            return &field;
-    }
-    return found;
+    return ver53 ? FieldTableDetail::kTagRows.Ver53[tag] : FieldTableDetail::kTagRows.Before53[tag];
 }
 
 // True for a tag whose field depends on the scanner application's version.
 constexpr bool IsSharedTag(quint8 tag)
 {
-    for (const TFieldDef &field : kConfigFields)
-        if (tag != 0 && field.Tag == tag && field.When == TImageWhen::Before53)
-            return true;
-    return false;
+    return FieldTableDetail::kTagRows.Shared[tag];
 }
 
-// The row's element name as the document spells it.
-inline QString FieldElementName(const TFieldDef &field)
+// The element name of a row of kConfigFields as the document spells it.
+// Each is made once: every read and write of a document looks elements up
+// by these names, and making them anew cost an allocation each time.
+inline const QString &FieldElementName(const TFieldDef &field)
 {
-    return QString::fromLatin1(field.Element.data(), qsizetype(field.Element.size()));
+    static const std::array<QString, kConfigFieldCount> names = [] {
+        std::array<QString, kConfigFieldCount> made;
+        for (std::size_t i = 0; i < kConfigFieldCount; ++i)
+            made[i] = QString::fromLatin1(kConfigFields[i].Element.data(), qsizetype(kConfigFields[i].Element.size()));
+        return made;
+    }();
+    return names[std::size_t(&field - kConfigFields)];
 }
 
 // The key number (1..4) of a WEP key row, 0 for any other row.

@@ -10,38 +10,38 @@ constexpr char16_t kHigh[32] = {
 };
 } // namespace
 
+// Both directions write into a text of the final size: appending one
+// character at a time cost a call into Qt for each.
+
 QByteArray ToAnsi(const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes.append(char(u));
+            *out++ = char(u);
             continue;
         }
-        char out = '?';
+        char byte = '?';
         for (int i = 0; i < 32; ++i) {
             if (kHigh[i] != 0 && kHigh[i] == u) {
-                out = char(0x80 + i);
+                byte = char(0x80 + i);
                 break;
             }
         }
-        bytes.append(out);
+        *out++ = byte;
     }
     return bytes;
 }
 
 QString FromAnsi(const QByteArray &bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0)
-            text.append(QChar(kHigh[b - 0x80]));
-        else
-            text.append(QLatin1Char(c));
+        *out++ = b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0 ? kHigh[b - 0x80] : char16_t(b);
     }
     return text;
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -58,20 +59,31 @@ QString DecodeSettings(const QByteArray &bytes)
 }
 
 // Lines end with CR LF, a lone LF or a lone CR; a last line end adds no
-// empty line.
-QStringList SplitLines(const QString &text)
+// empty line. The lines are views into the text, and each line end is
+// found with a search rather than by comparing every character.
+QList<QStringView> SplitLines(QStringView text)
 {
-    QStringList lines;
-    qsizetype start = 0;
+    QList<QStringView> lines;
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar ch = text.at(i);
-        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n'))
-            continue;
-        lines.append(text.sliced(start, i - start));
-        if (ch == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
+    auto next = [text, size](char16_t c, qsizetype from) {
+        const qsizetype at = text.indexOf(QChar(c), from);
+        return at < 0 ? size : at;
+    };
+    qsizetype start = 0;
+    qsizetype cr = -1; // the next CR and LF from start, searched again once passed
+    qsizetype lf = -1;
+    while (start < size) {
+        if (cr < start)
+            cr = next(u'\r', start);
+        if (lf < start)
+            lf = next(u'\n', start);
+        const qsizetype end = std::min(cr, lf);
+        if (end == size)
+            break;
+        lines.append(text.sliced(start, end - start));
+        start = end + 1;
+        if (end == cr && start < size && text[start] == u'\n')
+            ++start;
     }
     if (start < size)
         lines.append(text.sliced(start));
@@ -79,13 +91,13 @@ QStringList SplitLines(const QString &text)
 }
 
 // Blanks and control characters (codes up to 32) off both ends.
-QString TrimLine(const QString &line)
+QStringView TrimLine(QStringView line)
 {
     qsizetype begin = 0;
     qsizetype end = line.size();
-    while (begin < end && line.at(begin).unicode() <= 32)
+    while (begin < end && line[begin].unicode() <= 32)
         ++begin;
-    while (end > begin && line.at(end - 1).unicode() <= 32)
+    while (end > begin && line[end - 1].unicode() <= 32)
         --end;
     return line.sliced(begin, end - begin);
 }
@@ -112,27 +124,29 @@ quint16 RotateLeft16(quint16 x)
     return quint16((x << 1) | (x >> 15));
 }
 
-void ApplyLine(TConfigFile &settings, const QString &rawLine)
+// A line is looked at where it stands in the text; only the values kept
+// are copied out of it.
+void ApplyLine(TConfigFile &settings, QStringView rawLine)
 {
-    const QString line = TrimLine(rawLine);
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+    const QStringView line = TrimLine(rawLine);
+    if (line.isEmpty() || line.startsWith(u'#'))
         return;
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
-    const QString key = blank < 0 ? line : line.left(blank);
-    const QString value = blank < 0 ? QString() : line.mid(blank + 1);
+    const qsizetype blank = line.indexOf(u' ');
+    const QStringView key = blank < 0 ? line : line.first(blank);
+    const QStringView value = blank < 0 ? QStringView() : line.sliced(blank + 1);
     auto is = [&key](const char *name) { return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
 
     if (is("langue")) {
-        settings.Language = value;
+        settings.Language = value.toString();
     } else if (is("skin")) {
-        settings.Skin = value;
+        settings.Skin = value.toString();
     } else if (is("log")) {
-        settings.WebLogin = value;
+        settings.WebLogin = value.toString();
     } else if (is("pwd")) {
         if (value.size() < 8)
             return;
-        const QString scrambled = value.left(value.size() - 8);
-        if (value.right(8) != CheckValue(scrambled))
+        const QString scrambled = value.first(value.size() - 8).toString();
+        if (value.last(8) != CheckValue(scrambled))
             return;
         QString password;
         if (UnscramblePassword(scrambled, password))
@@ -140,7 +154,7 @@ void ApplyLine(TConfigFile &settings, const QString &rawLine)
     } else if (is("keep")) {
         settings.KeepPassword = value == QLatin1String("1");
     } else if (is("defaultcom")) {
-        settings.DefaultCom = value;
+        settings.DefaultCom = value.toString();
     } else if (is("auto")) {
         settings.AutoPort = value == QLatin1String("1");
     }
@@ -150,7 +164,8 @@ void ApplyLine(TConfigFile &settings, const QString &rawLine)
 // untouched, when the text is not one.
 bool ParseSettings(const QByteArray &bytes, TConfigFile &settings)
 {
-    const QStringList lines = SplitLines(DecodeSettings(bytes));
+    const QString text = DecodeSettings(bytes);
+    const QList<QStringView> lines = SplitLines(text);
     if (lines.size() < 2 || lines.at(0) != QLatin1String("ORVANDEL") || lines.at(1) != QLatin1String("VERSION 1"))
         return false;
     TConfigFile parsed;
@@ -254,7 +269,13 @@ QString CheckValue(const QString &text)
         a = RotateRight16(a) ^ ch.unicode();
         b = RotateLeft16(b) ^ ch.unicode();
     }
-    return QStringLiteral("%1%2").arg(a, 4, 16, QLatin1Char('0')).arg(b, 4, 16, QLatin1Char('0')).toUpper();
+    // Both sums in upper-case hexadecimal, four digits each, written in
+    // place (every PWD line read and every file written asks for one).
+    QString value(8, Qt::Uninitialized);
+    const quint32 both = quint32(a) << 16 | b;
+    for (int i = 0; i < 8; ++i)
+        value[i] = QLatin1Char("0123456789ABCDEF"[(both >> (28 - 4 * i)) & 0xF]);
+    return value;
 }
 
 QString ScramblePassword(const QString &password)

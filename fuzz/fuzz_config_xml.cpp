@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const TXMLConfigType root(xml.Document.documentElement());
     FUZZ_CHECK(root.Element().tagName() == QLatin1String("Config"));
 
-    const QStringList values = DocumentValues(root);
+    const TDocumentValues values = DocumentValues(root);
     const TResult validation = ValidateDocument(root);
     FUZZ_CHECK(validation.Ok() || !validation.Text().isEmpty());
     // Reads change nothing: the document still gives the same values.

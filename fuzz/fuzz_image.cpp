@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The reader writes every integer itself: the window's reading of the
     // document never meets a text that is not a number.
-    const QStringList values = DocumentValues(*read.Root);
-    FUZZ_CHECK(values.first() != QLatin1String("conversion error"));
+    const TDocumentValues values = DocumentValues(*read.Root);
+    FUZZ_CHECK(values.Converted);
     if (read.Status == TImageReadStatus::BadMd5) {
-        static const QStringList defaults = DocumentValues(NewDefaultConfigDocument());
+        static const TDocumentValues defaults = DocumentValues(NewDefaultConfigDocument());
         FUZZ_CHECK(values == defaults);
     }
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     DropUnsavableAsciiKeys(*read.Root);
     if (HoldsUnwritableText(read.Root->Element()))
         return 0; // SaveConfigDocument refuses it with its own message
-    const QStringList kept = DocumentValues(*read.Root);
+    const TDocumentValues kept = DocumentValues(*read.Root);
     const TConfigXml reopened = ParseConfigXml(ConfigDocumentBytes(*read.Root));
     FUZZ_CHECK(reopened.Fault == TConfigXmlFault::None);
     FUZZ_CHECK(DocumentValues(TXMLConfigType(reopened.Document.documentElement())) == kept);

@@ -56,6 +56,8 @@ struct TScriptedScanner
                 Input.append({Now + delay, answer});
         }
     }
+    // Whether a byte is readable now: every segment queued has one left.
+    bool ByteDue() const { return !Input.isEmpty() && std::int32_t(Input.first().Due - Now) <= 0; }
     // Bytes readable now: those of the leading segments already due.
     qsizetype Waiting() const
     {
@@ -109,7 +111,7 @@ public:
     bool ReadByte(char &byte, bool &got) override
     {
         got = false;
-        if (m_scanner.Waiting() == 0)
+        if (!m_scanner.ByteDue())
             return true;
         TSegment &segment = m_scanner.Input.first();
         byte = segment.Bytes.at(segment.Read++);
@@ -136,10 +138,10 @@ public:
     }
     bool WaitReadable(int milliseconds) override
     {
-        if (m_scanner.Waiting() > 0)
+        if (m_scanner.ByteDue())
             return true;
         m_scanner.Wait(std::uint32_t(std::max(milliseconds, 0)));
-        return m_scanner.Waiting() > 0;
+        return m_scanner.ByteDue();
     }
 
 private:

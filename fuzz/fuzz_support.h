@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QDomElement>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,26 +54,42 @@ private:
     std::size_t m_position = 0;
 };
 
-// Every value the window takes from a document, in one list, or the
-// conversion message that stops the reading.
-inline QStringList DocumentValues(const TXMLConfigType &root)
+// Every value the window takes from a document, or the conversion message
+// that stops the reading. Kept as read, not turned into texts: the targets
+// compare them for every input.
+struct TDocumentValues
 {
-    TDocumentFields d;
-    try {
-        d = ReadDocumentFields(root);
-    } catch (const TConversionError &error) {
-        return {QStringLiteral("conversion error"), error.Message()};
+    bool Converted = true; // false: a conversion error stopped the reading
+    QString Error;         // its message
+    TDocumentFields Fields;
+
+    bool operator==(const TDocumentValues &other) const
+    {
+        // A row's unused member (a text row's number, an integer row's
+        // text) stays empty on both sides.
+        return Converted == other.Converted && Error == other.Error && Fields.Text == other.Fields.Text
+               && Fields.Number == other.Fields.Number && Fields.KeyHexa == other.Fields.KeyHexa;
     }
-    QStringList values;
-    for (std::size_t i = 0; i < kConfigFieldCount; ++i)
-        values << (IsIntegerKind(kConfigFields[i].Kind) ? QString::number(d.Number[i]) : d.Text[i]);
-    for (bool hexa : d.KeyHexa)
-        values << QString::number(hexa);
+};
+
+inline TDocumentValues DocumentValues(const TXMLConfigType &root)
+{
+    TDocumentValues values;
+    try {
+        values.Fields = ReadDocumentFields(root);
+    } catch (const TConversionError &error) {
+        values.Converted = false;
+        values.Error = error.Message();
+    }
     return values;
 }
 
 // True when some text of the tree holds a character XML 1.0 cannot carry,
-// which SaveConfigDocument refuses to write.
+// which SaveConfigDocument refuses to write. Read unit by unit, which
+// needs no copy: SaveConfigDocument reads a surrogate pair as a character
+// beyond U+FFFF and a lone surrogate as U+FFFD, both of which XML takes,
+// so only the units below U+0020 (but tab, line feed and carriage return)
+// and U+FFFE, U+FFFF are refused.
 inline bool HoldsUnwritableText(const QDomElement &element)
 {
     for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
@@ -82,10 +97,9 @@ inline bool HoldsUnwritableText(const QDomElement &element)
             if (HoldsUnwritableText(node.toElement()))
                 return true;
         } else if (node.isCharacterData()) {
-            for (char32_t c : node.nodeValue().toUcs4()) {
-                const bool xmlChar = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-                                     || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-                if (!xmlChar)
+            for (QChar unit : node.nodeValue()) {
+                const char16_t c = unit.unicode();
+                if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
                     return true;
             }
         }

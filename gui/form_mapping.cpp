@@ -116,7 +116,7 @@ void TConfigForm::TakeField(std::size_t index, const TXMLConfigType &root) const
     const TFieldDef &field = kConfigFields[index];
     const QWidget *control = m_fieldControls[index];
     const TXMLConfigNode node = FieldNode(root, field);
-    const QString name = FieldElementName(field);
+    const QString &name = FieldElementName(field);
     switch (field.Kind) {
     case TFieldKind::List:
         node.WriteInteger(name, static_cast<const QComboBox *>(control)->currentIndex() + field.ListBase);

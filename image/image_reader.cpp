@@ -131,11 +131,14 @@ private:
     const TScannerValues &m_scanner;
 };
 
+// `applied` tells whether a record reached the document (before a version
+// record that switches to format 2, or one that is refused).
 TParseEnd ParseFormat1(const QByteArray &image, qsizetype dataSize, const TXMLConfigType &root,
-                       const TScannerValues &scanner)
+                       const TScannerValues &scanner, bool &applied)
 {
     TImageCursor in(image);
     TRecordApplier applier(root, scanner);
+    applied = false;
     while (in.Position() < dataSize) {
         const quint8 tag = in.Byte();
         if (tag == ImageTag::Version) {
@@ -146,6 +149,7 @@ TParseEnd ParseFormat1(const QByteArray &image, qsizetype dataSize, const TXMLCo
                 return TParseEnd::BadVersion;
             continue;
         }
+        applied = true;
         applier.Apply(
             tag, in, [&in] { return in.Terminated(); }, [&in] { return in.Bytes(32); });
     }
@@ -205,9 +209,14 @@ TImageReadResult ReadConfigImage(const QByteArray &image, const TScannerValues &
 
     const qsizetype dataSize = size - kImageTrailerSize;
     try {
-        TParseEnd end = ParseFormat1(image, dataSize, *result.Root, scanner);
+        bool applied = false;
+        TParseEnd end = ParseFormat1(image, dataSize, *result.Root, scanner, applied);
         if (end == TParseEnd::SwitchToFormat2) {
-            result.Root = NewDefaultConfigDocument();
+            // Format 2 starts again from a new document; one that no record
+            // reached (the version record first, as the writer puts it) is
+            // still that.
+            if (applied)
+                result.Root = NewDefaultConfigDocument();
             end = ParseFormat2(image, dataSize, *result.Root, scanner);
         }
         if (end == TParseEnd::BadVersion) {

@@ -225,10 +225,9 @@ std::vector<const TFieldDef *> RecordOrder()
     return fields;
 }
 
-void WriteRecord(TRecordWriter &w, const TXMLConfigType &root, const TFieldDef &field)
+void WriteRecord(TRecordWriter &w, const TXMLConfigType &root, const TXMLConfigNode &node, const TFieldDef &field)
 {
-    const TXMLConfigNode node = FieldNode(root, field);
-    const QString name = FieldElementName(field);
+    const QString &name = FieldElementName(field);
     switch (field.Encoding) {
     case TImageEncoding::Byte: w.Byte(field.Tag, node.ReadInteger(name, field.ReadDefault)); return;
     case TImageEncoding::Word: w.Word(field.Tag, node.ReadInteger(name, field.ReadDefault)); return;
@@ -257,9 +256,10 @@ QByteArray WriteRecords(const TXMLConfigType &root, const TScannerFacts &facts)
     static const std::vector<const TFieldDef *> order = RecordOrder();
     TRecordWriter w(facts.Ver63());
     w.Version();
+    TFieldNodes nodes(root);
     for (const TFieldDef *field : order)
         if (Takes(*field, facts))
-            WriteRecord(w, root, *field);
+            WriteRecord(w, root, nodes.Of(*field), *field);
     return w.Data();
 }
 

@@ -4,6 +4,12 @@
 #include "file_commands.h"
 #include "log.h"
 
+#include <QStringTokenizer>
+
+#include <array>
+#include <iterator>
+#include <utility>
+
 namespace {
 
 struct TLabel
@@ -28,51 +34,66 @@ constexpr TLabel kLabels[] = {
     {"cm", "Compteur Man"},
 };
 
-// Items between one-character separators: a trailing separator adds no empty
-// item, doubled separators give one, the empty text gives none.
-QStringList Split(const QString &text, QChar separator)
+// The label of a key; null for a key that has none.
+const QString *LabelOf(QStringView key)
 {
-    QStringList items = text.split(separator, Qt::KeepEmptyParts);
-    if (text.isEmpty())
-        return {};
-    if (text.endsWith(separator))
-        items.removeLast();
-    return items;
+    // Made once, with the keys' lengths: every entry of every block is
+    // looked up here.
+    static const auto labels = [] {
+        std::array<std::pair<QLatin1String, QString>, std::size(kLabels)> made;
+        for (std::size_t i = 0; i < std::size(kLabels); ++i)
+            made[i] = {QLatin1String(kLabels[i].Key), QString::fromUtf8(kLabels[i].Label)};
+        return made;
+    }();
+    for (const auto &[labelKey, label] : labels)
+        if (key == labelKey)
+            return &label;
+    return nullptr;
+}
+
+QString LabelText(QStringView key)
+{
+    const QString *label = LabelOf(key);
+    return label ? *label : key.toString();
 }
 
 } // namespace
 
 QString InfoLabel(const QString &key)
 {
-    for (const TLabel &entry : kLabels)
-        if (key == QLatin1String(entry.Key))
-            return QString::fromUtf8(entry.Label);
-    return key;
+    const QString *label = LabelOf(key);
+    return label ? *label : key;
 }
 
 QStringList ParseInfoText(const QString &text, TScannerValues &values)
 {
     QStringList lines;
-    for (const QString &entry : Split(text, QLatin1Char('&'))) {
+    // The entries and their parts are looked at where they stand in the
+    // text, not copied out one by one.
+    for (const QStringView entry : qTokenize(text, u'&')) {
         if (entry.isEmpty())
-            continue; // "&&" or a leading "&": nothing to show
-        const QStringList parts = Split(entry, QLatin1Char('='));
-        if (parts.size() < 2) {
-            lines.append(InfoLabel(entry));
+            continue; // "&&", or "&" at either end: nothing to show
+        // key=value; the value ends at a second "=". An entry without "=",
+        // or whose only "=" ends it, is shown whole.
+        const qsizetype equals = entry.indexOf(u'=');
+        if (equals < 0 || equals == entry.size() - 1) {
+            lines.append(LabelText(entry));
             continue;
         }
-        const QString &key = parts.at(0);
-        const QString &value = parts.at(1);
-        lines.append(InfoLabel(key) + QLatin1Char('\t') + value);
+        const QStringView key = entry.first(equals);
+        const QStringView rest = entry.sliced(equals + 1);
+        const qsizetype end = rest.indexOf(u'=');
+        const QStringView value = end < 0 ? rest : rest.first(end);
+        lines.append(LabelText(key) + QLatin1Char('\t') + value);
         if (key == QLatin1String("kn")) {
-            values.KernelCode = ParseKernelCode(value);
+            values.KernelCode = ParseKernelCode(value.toString());
         } else if (key == QLatin1String("dv")) {
             if (!value.isEmpty())
-                values.DeviceFlag = !value.startsWith(QLatin1Char('0'));
+                values.DeviceFlag = !value.startsWith(u'0');
         } else if (key == QLatin1String("sv")) {
             // Without major, minor and build the image codec cannot choose
             // a format: keep what the last usable block said.
-            const QStringList version = ParseAppVersion(value);
+            const QStringList version = ParseAppVersion(value.toString());
             if (version.size() >= 3)
                 values.AppVersion = version;
         }

@@ -22,6 +22,19 @@
 # niceness; ORVANDEL_FUZZ_TIMEOUT=S (default 30) is how long one input may
 # run before it counts as a finding (the targets' own waits cost no real
 # time; an input takes milliseconds, but a busy machine stretches that).
+#
+# ASan runs here with malloc_context_size=0: it then records no call stack
+# for each allocation and free (a tenth to a fifth of a target's time), and
+# those stacks serve only a report, to say where a block was allocated and
+# freed; what is detected is the same. Without them the leak suppressions
+# of scripts/lsan.supp, which name system libraries in those stacks, match
+# nothing; the targets do not need them (no D-Bus, no event loop, no fonts).
+# A finding's input is re-run on its own with the full stacks:
+#
+#   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=scripts/lsan.supp \
+#     build-fuzz/fuzz/fuzz_<target> build-fuzz/fuzz-findings/<target>/<file>
+#
+# An ASAN_OPTIONS already set replaces these defaults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -68,7 +81,7 @@ cmake -S "$root" -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_CXX_COMPILER="$co
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANDEL_SANITIZE=ON -DORVANDEL_FUZZ=ON -DORVANDEL_GUI=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target "${targets[@]/#/fuzz_}"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=0}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

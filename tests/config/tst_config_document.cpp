@@ -1,4 +1,5 @@
 #include "config_document.h"
+#include "config_parser.h"
 #include "config_snapshot.h"
 #include "test_files.h"
 #include "test_registry.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,6 +187,71 @@ private slots:
                             "  <Config_Vorlenta>\n    <Zone>C</Zone>\n  </Config_Vorlenta>\n</Config>\n"));
     }
 
+    // The bytes hold the given element's tree and nothing else of its
+    // document, whether the root stands alone in it (written as it stands)
+    // or beside a declaration and comments (copied out first).
+    void bytesOfTheGivenTree_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("inner"); // the root's first child instead of the root
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray whole = "<?xml version=\"1.0\"?>\n<Config>\n  <A x=\"1\">t</A>\n  <B/>\n</Config>\n";
+        QTest::newRow("root alone") << "<Config><A x='1'>t</A><B/></Config>" << false << whole;
+        QTest::newRow("declaration and comments beside the root")
+            << "<?xml version='1.0' encoding='ISO-8859-1'?><!-- a --><Config><A x='1'>t</A><B/></Config><!-- b -->"
+            << false << whole;
+        QTest::newRow("element further down") << "<Config><A x='1'>t</A><B/></Config>" << true
+                                              << QByteArray("<?xml version=\"1.0\"?>\n<A x=\"1\">t</A>\n");
+    }
+    void bytesOfTheGivenTree()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, inner);
+        QFETCH(QByteArray, bytes);
+        QDomDocument document;
+        QVERIFY(document.setContent(content));
+        const QDomElement root = document.documentElement();
+        QCOMPARE(ConfigDocumentBytes(TXMLConfigType(inner ? root.firstChildElement() : root)), bytes);
+    }
+
+    // A write leaves the leaf holding its new text alone, whatever the leaf
+    // held before.
+    void writeReplacesLeafContent_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("leaf");
+        QTest::newRow("text") << "<Login>old</Login>"
+                              << "x&y" << QByteArray("<Login>x&amp;y</Login>");
+        QTest::newRow("CDATA") << "<Login><![CDATA[old]]></Login>"
+                               << "x&y" << QByteArray("<Login>x&amp;y</Login>");
+        QTest::newRow("text and comment") << "<Login>a<!-- c -->b</Login>"
+                                          << "n" << QByteArray("<Login>n</Login>");
+        QTest::newRow("element inside") << "<Login><A>a</A></Login>"
+                                        << "n" << QByteArray("<Login>n</Login>");
+        QTest::newRow("nothing") << "<Login/>"
+                                 << "n" << QByteArray("<Login>n</Login>");
+        QTest::newRow("text emptied") << "<Login>old</Login>"
+                                      << "" << QByteArray("<Login/>");
+        QTest::newRow("missing") << ""
+                                 << "n" << QByteArray("<Login>n</Login>");
+    }
+    void writeReplacesLeafContent()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, leaf);
+        QDomDocument document;
+        QVERIFY(document.setContent(
+            QStringLiteral("<Config><Config_Vorlenta>%1<Zone>z</Zone></Config_Vorlenta></Config>").arg(before)));
+        const TXMLConfigType root(document.documentElement());
+        root.Config_Vorlenta().SetLogin(value);
+        QCOMPARE(root.Config_Vorlenta().Login(), value);
+        const QByteArray bytes = ConfigDocumentBytes(root);
+        QVERIFY2(bytes.contains(QByteArray("    " + leaf + "\n")), bytes.constData());
+        QCOMPARE(bytes.count("<Login"), 1);
+    }
+
     // Every accessor gives back what was saved, including negative numbers,
     // markup characters and text beyond Latin-1.
     void saveAndLoadRoundTrip()
@@ -256,6 +323,50 @@ private slots:
         const QByteArray bytes = ReadFileBytes(Path("latin1.xml"));
         QVERIFY(bytes.startsWith("<?xml version=\"1.0\"?>\n"));
         QVERIFY(bytes.contains("<Agent>\xc3\xa9t\xc3\xa9</Agent>"));
+    }
+
+    // The attributes are counted before the reading, with what is not
+    // inside a tag left out: a file may hold any number of "=" in comments,
+    // CDATA, processing instructions, quoted values and text. Each row is
+    // read as it stands and in UTF-16 and UTF-32 of both byte orders.
+    void attributesCountedInTagsOnly_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("refused"); // for more than 1024 attributes
+        const QByteArray many(1025, '=');
+        QTest::newRow("= outside tags") << "<?xml version=\"1.0\"?><?pi " + many + "?><Config a=\"" + many + "\" b='>"
+                                               + many + "'><!-- " + many + " --><A><![CDATA[" + many + "]]></A><B>"
+                                               + many + "</B></Config>"
+                                        << false;
+        QTest::newRow("= in a tag") << "<Config " + many + "/>" << true;
+        QTest::newRow("> in a quoted value does not end the tag") << "<Config a='>'" + many.left(1024) + "/>" << true;
+        QTest::newRow("after a comment, a PI and CDATA") << "<!-- -> -- ?> ]]> --><?pi ?<!-- ?><Config><A><![CDATA[ ]] "
+                                                            "]]><B "
+                                                                + many + "/></A></Config>"
+                                                         << true;
+        QTest::newRow("empty comment, PI and CDATA") << "<!----><?"
+                                                        "?><Config><![CDATA[]]><A "
+                                                            + many + "/></Config>"
+                                                     << true;
+        QTest::newRow("quote left open") << "<Config a=\"" + many + many << false;
+        QTest::newRow("comment left open") << "<Config><!-- " + many + many << false;
+    }
+    void attributesCountedInTagsOnly()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, refused);
+        const QString text = QString::fromLatin1(content);
+        const QList<QByteArray> forms = {
+            content,
+            QStringEncoder(QStringConverter::Utf16LE)(text),
+            QStringEncoder(QStringConverter::Utf16BE)(text),
+            QStringEncoder(QStringConverter::Utf32LE)(text),
+            QStringEncoder(QStringConverter::Utf32BE)(text),
+        };
+        for (const QByteArray &bytes : forms) {
+            const TConfigXml xml = ParseConfigXml(bytes);
+            QCOMPARE(xml.Reason == QStringLiteral("ses balises portent plus de 1024 attributs"), refused);
+        }
     }
 
     void loadFailures_data()

@@ -199,6 +199,11 @@ private slots:
         QTest::newRow("header only, no last line end") << QByteArray("ORVANDEL\r\nVERSION 1") << empty;
         QTest::newRow("LF line ends") << QByteArray("ORVANDEL\nVERSION 1\nLOG jean\n") << with(2, "jean");
         QTest::newRow("CR line ends") << QByteArray("ORVANDEL\rVERSION 1\rLOG jean\r") << with(2, "jean");
+        QTest::newRow("mixed line ends, last one missing")
+            << QByteArray("ORVANDEL\nVERSION 1\r\n\r\rLOG jean\n\rKEEP 1")
+            << QStringList{"", "", "jean", "", "1", "", "0"};
+        QTest::newRow("LF then CR is two line ends") << QByteArray("ORVANDEL\n\rVERSION 1\nLOG jean\n") << empty;
+        QTest::newRow("CR then CR LF is two line ends") << QByteArray("ORVANDEL\r\r\nVERSION 1\nLOG jean\n") << empty;
         QTest::newRow("KEEP with blanks") << kHeader + "  \tKEEP 1  \r\n" << with(4, "1");
         QTest::newRow("KEEP yes") << kHeader + "KEEP yes\r\n" << empty;
         QTest::newRow("KEEP alone") << kHeader + "KEEP\r\n" << empty;

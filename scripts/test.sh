@@ -74,7 +74,11 @@ run_tests() {
   local dir=$1
   echo "== $dir: tests"
   # Inside a private D-Bus session with an unlocked, throw-away keyring.
-  (cd "$root/$dir" && "$root/scripts/with-keyring.sh" ctest --output-on-failure -j "$jobs" --timeout 300 \
+  # Twice as many tests as processors: most of a test's time is spent
+  # waiting on a simulator, the test service or a time-out, so one test per
+  # processor leaves them idle (on 2 cores: 75 s -> 44 s for the normal pass,
+  # 123 s -> 84 s for the sanitizer pass).
+  (cd "$root/$dir" && "$root/scripts/with-keyring.sh" ctest --output-on-failure -j "$((jobs * 2))" --timeout 300 \
     "${ctest_arguments[@]}")
 }
 

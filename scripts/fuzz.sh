@@ -17,7 +17,10 @@
 # commit, target, seconds, executions, cov, ft, corpus files, findings);
 # `scripts/fuzz.sh --totals` sums that file per target.
 #
-# ORVANDEL_FUZZ_RUNS=N stops each target after N executions instead (the
+# ORVANDEL_FUZZ_JOBS=N runs N fuzzers of each target at once on its corpus
+# (each picks up what the others add to it), for a machine with processors
+# to spare; their executions add up in the summary and the campaign.
+# ORVANDEL_FUZZ_RUNS=N stops each fuzzer after N executions instead (the
 # time still bounds it); ORVANDEL_FUZZ_NICE=N runs the fuzzers with that
 # niceness; ORVANDEL_FUZZ_TIMEOUT=S (default 30) is how long one input may
 # run before it counts as a finding (the targets' own waits cost no real
@@ -85,6 +88,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=0}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+jobs=${ORVANDEL_FUZZ_JOBS:-1}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: ORVANDEL_FUZZ_JOBS must be a number of fuzzers: $jobs" >&2; exit 2; }
 runs=()
 [[ -n ${ORVANDEL_FUZZ_RUNS:-} ]] && runs=(-runs="$ORVANDEL_FUZZ_RUNS")
 failed=0
@@ -98,31 +103,48 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t: ${seconds}s"
   status=0
   timeout=${ORVANDEL_FUZZ_TIMEOUT:-30}
-  # libFuzzer's own memory grows with what it learns (a few hundred bytes
-  # per execution under ASan): 4 GiB lets a run of ten million finish.
-  nice -n "${ORVANDEL_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" "${runs[@]}" -timeout="$timeout" \
-    -report_slow_units="$timeout" -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$findings/" "$work" \
-    >"$build/fuzz-runs/$t.log" 2>&1 || status=$?
-  log=$build/fuzz-runs/$t.log
-  last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
-  ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+  # The first fuzzer logs to <target>.log, any other to <target>.<n>.log.
+  logs=("$build/fuzz-runs/$t.log")
+  for ((j = 2; j <= jobs; j++)); do logs+=("$build/fuzz-runs/$t.$j.log"); done
+  pids=()
+  for log in "${logs[@]}"; do
+    # libFuzzer's own memory grows with what it learns (a few hundred bytes
+    # per execution under ASan): 4 GiB lets a run of ten million finish.
+    nice -n "${ORVANDEL_FUZZ_NICE:-0}" "$build/fuzz/fuzz_$t" -max_total_time="$seconds" "${runs[@]}" \
+      -timeout="$timeout" -report_slow_units="$timeout" -rss_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$findings/" "$work" >"$log" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || status=$?
+  done
+  # Executions and speed add up over the fuzzers; coverage is the best one's.
+  execs=0 rate=0 cov=0 ft=0
+  for log in "${logs[@]}"; do
+    last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
+    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    r=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    c=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+    f=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+    execs=$((execs + ${n:-0})) rate=$((rate + ${r:-0}))
+    [[ ${c:-0} -gt $cov ]] && cov=$c
+    [[ ${f:-0} -gt $ft ]] && ft=$f
+  done
+  log=${logs[0]}
   corpus=$(find "$work" -type f | wc -l)
   # Crashes, broken promises (aborts), leaks, time-outs, memory; libFuzzer
   # also keeps the slowest inputs (slow-unit-*), which are no finding.
   found=$(find "$findings" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
   if [[ $found -ne 0 ]]; then
-    cp "$log" "$findings/fuzz.log"
+    cp "${logs[@]}" "$findings/"
   else
     rm -rf "$findings"
   fi
   line="fuzz_$t: ${execs:-?} executions (${rate:-?}/s), cov ${cov:-?} ft ${ft:-?}, corpus $corpus files"
   if [[ $found -ne 0 ]]; then
     failed=1
-    line+=", FINDING (status $status) in $findings: $(ls "$findings" | { grep -v '^slow-unit-\|^fuzz.log$' || true; } | head -3 | tr '\n' ' ')"
-    grep -E 'ERROR:|FUZZ_CHECK|SUMMARY:|runtime error' "$log" | head -5 || true
+    line+=", FINDING (status $status) in $findings: $(ls "$findings" | { grep -v '^slow-unit-\|\.log$' || true; } | head -3 | tr '\n' ' ')"
+    grep -h -E 'ERROR:|FUZZ_CHECK|SUMMARY:|runtime error' "${logs[@]}" | head -5 || true
   elif [[ $status -ne 0 ]]; then
     # Stopped by a signal (libFuzzer exits 72 when interrupted) or unable
     # to start: no input to blame, but no clean run either.

@@ -14,7 +14,7 @@
 # A campaign adds runs up: ORVANDEL_FUZZ_KEEP=1 starts each target from
 # its corpus grown so far (the seeds added) instead of a fresh copy, and
 # every run appends a line to build-fuzz/fuzz-runs/campaign.tsv (date,
-# commit, target, seconds, executions, cov, ft, corpus files, findings);
+# commit, target, seconds it took, executions, cov, ft, corpus files, findings);
 # `scripts/fuzz.sh --totals` sums that file per target.
 #
 # ORVANDEL_FUZZ_JOBS=N runs N fuzzers of each target at once on its corpus
@@ -107,6 +107,7 @@ for t in "${targets[@]}"; do
   logs=("$build/fuzz-runs/$t.log")
   for ((j = 2; j <= jobs; j++)); do logs+=("$build/fuzz-runs/$t.$j.log"); done
   pids=()
+  started=$SECONDS
   for log in "${logs[@]}"; do
     # libFuzzer's own memory grows with what it learns (a few hundred bytes
     # per execution under ASan): 4 GiB lets a run of ten million finish.
@@ -118,6 +119,8 @@ for t in "${targets[@]}"; do
   for pid in "${pids[@]}"; do
     wait "$pid" || status=$?
   done
+  # What the run took: less than SECONDS when ORVANDEL_FUZZ_RUNS ended it.
+  elapsed=$((SECONDS - started))
   # Executions and speed add up over the fuzzers; coverage is the best one's.
   execs=0 rate=0 cov=0 ft=0
   for log in "${logs[@]}"; do
@@ -156,7 +159,7 @@ for t in "${targets[@]}"; do
   echo "$line"
   summary+=("$line")
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo -)" \
-    "$t" "$seconds" "${execs:-0}" "${cov:-?}" "${ft:-?}" "$corpus" "$found" >>"$campaign"
+    "$t" "$elapsed" "${execs:-0}" "${cov:-?}" "${ft:-?}" "$corpus" "$found" >>"$campaign"
 done
 
 echo "== summary"

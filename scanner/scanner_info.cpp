@@ -61,8 +61,7 @@ QString LabelText(QStringView key)
 
 QString InfoLabel(const QString &key)
 {
-    const QString *label = LabelOf(key);
-    return label ? *label : key;
+    return LabelText(key);
 }
 
 QStringList ParseInfoText(const QString &text, TScannerValues &values)

@@ -133,7 +133,6 @@ for t in "${targets[@]}"; do
     [[ ${c:-0} -gt $cov ]] && cov=$c
     [[ ${f:-0} -gt $ft ]] && ft=$f
   done
-  log=${logs[0]}
   corpus=$(find "$work" -type f | wc -l)
   # Crashes, broken promises (aborts), leaks, time-outs, memory; libFuzzer
   # also keeps the slowest inputs (slow-unit-*), which are no finding.
@@ -143,7 +142,7 @@ for t in "${targets[@]}"; do
   else
     rm -rf "$findings"
   fi
-  line="fuzz_$t: ${execs:-?} executions (${rate:-?}/s), cov ${cov:-?} ft ${ft:-?}, corpus $corpus files"
+  line="fuzz_$t: $execs executions ($rate/s), cov $cov ft $ft, corpus $corpus files"
   if [[ $found -ne 0 ]]; then
     failed=1
     line+=", FINDING (status $status) in $findings: $(ls "$findings" | { grep -v '^slow-unit-\|\.log$' || true; } | head -3 | tr '\n' ' ')"
@@ -152,14 +151,14 @@ for t in "${targets[@]}"; do
     # Stopped by a signal (libFuzzer exits 72 when interrupted) or unable
     # to start: no input to blame, but no clean run either.
     failed=1
-    line+=", stopped with status $status before its end, no input left (see $log)"
+    line+=", stopped with status $status before its end, no input left (see ${logs[*]})"
   else
     line+=", no finding"
   fi
   echo "$line"
   summary+=("$line")
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo -)" \
-    "$t" "$elapsed" "${execs:-0}" "${cov:-?}" "${ft:-?}" "$corpus" "$found" >>"$campaign"
+    "$t" "$elapsed" "$execs" "$cov" "$ft" "$corpus" "$found" >>"$campaign"
 done
 
 echo "== summary"
